@@ -1,0 +1,35 @@
+# Every library the program and its tests use, found once and exposed as targets.
+
+find_package(Qt6 6.4 REQUIRED COMPONENTS
+    Core Gui Widgets OpenGL OpenGLWidgets Xml Svg SvgWidgets Network Concurrent Test)
+# Qt6::GuiPrivate and Qt6::CorePrivate come with qt6-base-private-dev.
+
+find_package(Threads REQUIRED)
+
+find_path(OPENCV_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)
+find_library(OPENCV_CORE_LIB opencv_core REQUIRED)
+find_library(OPENCV_IMGPROC_LIB opencv_imgproc REQUIRED)
+add_library(dep_opencv INTERFACE)
+# SYSTEM: otherwise C++20 floods the build with deprecated-enum warnings from OpenCV headers
+target_include_directories(dep_opencv SYSTEM INTERFACE ${OPENCV_INCLUDE_DIR})
+target_link_libraries(dep_opencv INTERFACE ${OPENCV_IMGPROC_LIB} ${OPENCV_CORE_LIB})
+
+find_package(ZLIB REQUIRED)
+find_package(GIF 5 REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp libwebpmux libwebpdemux)
+pkg_check_modules(IMAGEQUANT REQUIRED IMPORTED_TARGET imagequant)
+pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
+find_package(astcenc REQUIRED CONFIG)
+find_library(ZOPFLIPNG_LIB zopflipng REQUIRED)
+add_library(dep_zopflipng INTERFACE)
+target_link_libraries(dep_zopflipng INTERFACE ${ZOPFLIPNG_LIB})
+
+# stb_image / stb_image_write (header-only, libstb-dev)
+find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
+add_library(dep_stb INTERFACE)
+target_include_directories(dep_stb SYSTEM INTERFACE ${STB_INCLUDE_DIR})
+
+if(LUMARETTO_BUILD_BENCHMARKS)
+    find_package(benchmark REQUIRED)
+endif()
