@@ -34,7 +34,7 @@ void GOnlineEnvironment::resetToDefaults()
 
 QString GOnlineEnvironment::systemLanguageCode()
 {
-    const QStringList tags = QLocale::system().uiLanguages();
+    const QStringList tags = QLocale().uiLanguages();
     for (const QString& tag : tags) {
         const QString code = tag.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0).toLower();
         if (!code.isEmpty() && code != QLatin1String("c"))

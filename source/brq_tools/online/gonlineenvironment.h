@@ -37,8 +37,8 @@ struct GOnlineEnvironment
     static QString defaultBaseUrl();
     static QString defaultSecureUrl();
 
-    // The first language the system's locale offers for user interfaces;
-    // "en" when it names none (the C locale).
+    // The first user-interface language of the default locale (the system's
+    // unless the application set another); "en" when it names none (C).
     static QString systemLanguageCode();
     // Inserts "." and the code before the file's extension (after the name
     // when it has none) and returns that path when such a file exists.

@@ -6,6 +6,12 @@
 
 namespace {
 
+// A null value would be written as a bare key; the services expect "key=".
+void addItem(QUrlQuery& query, const QString& key, const QString& value)
+{
+    query.addQueryItem(key, value.isNull() ? QString(QLatin1String("")) : value);
+}
+
 QUrl withQuery(const QString& address, const QUrlQuery& query)
 {
     QUrl result(address, QUrl::TolerantMode);
@@ -25,10 +31,10 @@ GUrlProvider::~GUrlProvider() = default;
 QUrl GUrlProvider::url(const QString& key, const QMap<QString, QString>& params) const
 {
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("s"), key);
+    addItem(query, QStringLiteral("s"), key);
     addApplicationName(query);
     for (auto it = params.cbegin(); it != params.cend(); ++it)
-        query.addQueryItem(it.key(), it.value());
+        addItem(query, it.key(), it.value());
     return withQuery(secureUrlString() + QStringLiteral("/api/redirect"), query);
 }
 
@@ -43,11 +49,11 @@ QUrl GUrlProvider::updateCheckUrl(bool beta) const
 {
     const GOnlineEnvironment& environment = theOnlineEnvironment();
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("v"), environment.applicationVersion());
-    query.addQueryItem(QStringLiteral("b"), beta ? QStringLiteral("yes") : QStringLiteral("no"));
-    query.addQueryItem(QStringLiteral("o"), QStringLiteral("mac"));
-    query.addQueryItem(QStringLiteral("ov"), environment.osVersion());
-    query.addQueryItem(QStringLiteral("lang"), environment.languageCode());
+    addItem(query, QStringLiteral("v"), environment.applicationVersion());
+    addItem(query, QStringLiteral("b"), beta ? QStringLiteral("yes") : QStringLiteral("no"));
+    addItem(query, QStringLiteral("o"), QStringLiteral("mac"));
+    addItem(query, QStringLiteral("ov"), environment.osVersion());
+    addItem(query, QStringLiteral("lang"), environment.languageCode());
     return withQuery(QStringLiteral("%1/releases/%2/updatecheck.php").arg(baseUrlString(), mApplicationName.toLower()),
                      query);
 }
@@ -85,10 +91,10 @@ QUrl GUrlProvider::newsUrl(const QString& exporter, int apiVersion) const
 {
     const GOnlineEnvironment& environment = theOnlineEnvironment();
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("version"), environment.applicationVersion());
-    query.addQueryItem(QStringLiteral("exporter"), exporter);
-    query.addQueryItem(QStringLiteral("lang"), environment.languageCode());
-    query.addQueryItem(QStringLiteral("api"), QString::number(apiVersion));
+    addItem(query, QStringLiteral("version"), environment.applicationVersion());
+    addItem(query, QStringLiteral("exporter"), exporter);
+    addItem(query, QStringLiteral("lang"), environment.languageCode());
+    addItem(query, QStringLiteral("api"), QString::number(apiVersion));
     return withQuery(QStringLiteral("%1/api/%2/news").arg(secureUrlString(), mApplicationName.toLower()), query);
 }
 
@@ -117,9 +123,9 @@ QString GUrlProvider::secureUrlString() const
 
 void GUrlProvider::addApplicationName(QUrlQuery& query) const
 {
-    query.addQueryItem(QStringLiteral("p"), mApplicationName);
-    query.addQueryItem(QStringLiteral("utm_source"), mApplicationName);
-    query.addQueryItem(QStringLiteral("lang"), theOnlineEnvironment().languageCode());
+    addItem(query, QStringLiteral("p"), mApplicationName);
+    addItem(query, QStringLiteral("utm_source"), mApplicationName);
+    addItem(query, QStringLiteral("lang"), theOnlineEnvironment().languageCode());
 }
 
 void GUrlProvider::addExporter(QMap<QString, QString>& params, const QString& exporter) const
