@@ -11,19 +11,19 @@
 class IAbortCheck
 {
 public:
-    virtual ~IAbortCheck();
     // Non-zero stops the scan.
     virtual int shouldAbort() = 0;
+    virtual ~IAbortCheck();
 };
 
 // Receives what a long-running operation is doing, for a status line.
 class IProgressListener
 {
 public:
-    virtual ~IProgressListener();
     // Fraction done in [0, 1]; the scanner itself does not know it and never calls this.
     virtual void setProgress(double fraction);
     virtual void setProgressMessage(const QString& message) = 0;
+    virtual ~IProgressListener();
 };
 
 // Lists folders: one folder's entries in a fixed order, the files of a tree filtered by

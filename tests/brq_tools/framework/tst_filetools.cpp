@@ -83,6 +83,7 @@ private slots:
     void writeOverDirectoryFails();
     void writeBelowPlainFileFails();
     void writeInReadOnlyFolderKeepsOldFile();
+    void writeKeepsLinkAndPermissions();
     void copyFile();
     void copyFileMissingSource();
     void copyFilesRecursive();
@@ -254,6 +255,28 @@ void TestFileTools::writeInReadOnlyFolderKeepsOldFile()
     QVERIFY_THROWS_EXCEPTION(Error, FileTools::writeAll(path, "new", FileTools::Binary));
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(readFile(path), QByteArray("old"));
+}
+
+void TestFileTools::writeKeepsLinkAndPermissions()
+{
+    // Replacing the file must not turn a link into a plain file or widen who may read it.
+    QTemporaryDir tmp;
+    const QString target = tmp.filePath("real/target.png");
+    const QString link = tmp.filePath("link.png");
+    writeFile(target, "old");
+    const QFileDevice::Permissions restricted = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+        | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup;
+    QVERIFY(QFile::setPermissions(target, restricted));
+    QVERIFY(QFile::link(target, link));
+
+    FileTools::writeAll(link, "new", FileTools::Binary);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readFile(target), QByteArray("new"));
+    QCOMPARE(QFileInfo(target).permissions(), restricted);
+    FileTools::writeAllAtomic(link, "newer");
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readFile(target), QByteArray("newer"));
+    QCOMPARE(QFileInfo(target).permissions(), restricted);
 }
 
 void TestFileTools::copyFile()
