@@ -1,0 +1,285 @@
+#include "imaging/normalmapper.h"
+
+#include "framework/error.h"
+#include "imaging/parallelrows.h"
+#include "imaging/slopemath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define LUMARETTO_SSE2 1
+#endif
+
+using Pixel = AngleImage::Pixel;
+
+namespace {
+
+constexpr float slopeScale = 1.0f / 256.0f;
+
+QRect clipped(const QRect& rect, const QRect& whole)
+{
+    return rect.isNull() ? whole : rect & whole;
+}
+
+float sobelSlopeX(float sLeft, float sRight)
+{
+    return (sLeft - sRight) / 8.0f;
+}
+
+#if LUMARETTO_SSE2
+// Stores four slopes per vector by the rule of SlopeMath::storeSlope.
+inline __m128i storeSlopes(__m128 v)
+{
+    v = _mm_max_ps(v, _mm_set1_ps(-128.0f)); // NaN gives -128, as in the scalar rule
+    v = _mm_min_ps(v, _mm_set1_ps(127.0f));
+    const __m128 s = _mm_mul_ps(v, _mm_set1_ps(256.0f));
+    const __m128 half = _mm_or_ps(_mm_and_ps(s, _mm_set1_ps(-0.0f)), _mm_set1_ps(0.5f));
+    return _mm_cvttps_epi32(_mm_add_ps(s, half));
+}
+
+inline __m128i roundPositive(__m128 v)
+{
+    return _mm_cvttps_epi32(_mm_add_ps(v, _mm_set1_ps(0.5f)));
+}
+#endif
+
+} // namespace
+
+void NormalMapper::sobelLine(int first, int last, int width, const float* above, const float* at, const float* below,
+                             Pixel* out)
+{
+    auto columnSum = [&](int j) {
+        j = std::clamp(j, 0, width - 1);
+        return above[j] + 2.0f * at[j] + below[j];
+    };
+    auto columnDiff = [&](int j) {
+        j = std::clamp(j, 0, width - 1);
+        return above[j] - below[j];
+    };
+    auto scalar = [&](int x) {
+        const float sx = sobelSlopeX(columnSum(x - 1), columnSum(x + 1));
+        const float sy = (columnDiff(x - 1) + 2.0f * columnDiff(x) + columnDiff(x + 1)) / 8.0f;
+        out[x] = Pixel(SlopeMath::storeSlope(sx), SlopeMath::storeSlope(sy));
+    };
+
+    int x = first;
+    // Columns with both neighbours inside the row need no clamping.
+    for (; x <= last && x < 1; ++x)
+        scalar(x);
+#if LUMARETTO_SSE2
+    const int lastVector = std::min(last, width - 2);
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 eighth = _mm_set1_ps(0.125f);
+    for (; x + 3 <= lastVector; x += 4) {
+        const __m128 aL = _mm_loadu_ps(above + x - 1), bL = _mm_loadu_ps(at + x - 1), cL = _mm_loadu_ps(below + x - 1);
+        const __m128 aM = _mm_loadu_ps(above + x), cM = _mm_loadu_ps(below + x);
+        const __m128 aR = _mm_loadu_ps(above + x + 1), bR = _mm_loadu_ps(at + x + 1), cR = _mm_loadu_ps(below + x + 1);
+        const __m128 sL = _mm_add_ps(_mm_add_ps(aL, _mm_mul_ps(two, bL)), cL);
+        const __m128 sR = _mm_add_ps(_mm_add_ps(aR, _mm_mul_ps(two, bR)), cR);
+        const __m128 dL = _mm_sub_ps(aL, cL), dM = _mm_sub_ps(aM, cM), dR = _mm_sub_ps(aR, cR);
+        const __m128 sx = _mm_mul_ps(_mm_sub_ps(sL, sR), eighth);
+        const __m128 sy = _mm_mul_ps(_mm_add_ps(_mm_add_ps(dL, _mm_mul_ps(two, dM)), dR), eighth);
+        const __m128i ix = storeSlopes(sx);
+        const __m128i iy = storeSlopes(sy);
+        const __m128i packed = _mm_packs_epi32(_mm_unpacklo_epi32(ix, iy), _mm_unpackhi_epi32(ix, iy));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), packed);
+    }
+#endif
+    for (; x <= last; ++x)
+        scalar(x);
+}
+
+void NormalMapper::heightMapToAngleImage(const FloatImage& heights, AngleImage& target, QRect rect)
+{
+    if (heights.isEmpty())
+        return;
+    if (rect.isNull())
+        rect = target.rect();
+    // Also kept inside the target, which callers give the heights' size.
+    rect &= heights.rect() & target.rect();
+    if (rect.isEmpty())
+        return;
+    const int width = heights.width();
+    const int height = heights.height();
+    const float* h = heights.constData();
+    const qsizetype targetWidth = target.width();
+    Pixel* out = target.data();
+    const int left = rect.left();
+    const int right = rect.right();
+    ParallelRows::forEachBand(rect.top(), rect.bottom() + 1, rect.width(), [=](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const float* at = h + qsizetype(y) * width;
+            const float* above = y > 0 ? at - width : at;
+            const float* below = y < height - 1 ? at + width : at;
+            sobelLine(left, right, width, above, at, below, out + qsizetype(y) * targetWidth);
+        }
+    });
+}
+
+quint32 NormalMapper::slopeToColor(Pixel slope, bool invertYAxis, bool zAxis8Bit)
+{
+    const float x = float(slope.x) * slopeScale;
+    const float y = float(slope.y) * (invertYAxis ? slopeScale : -slopeScale);
+    const float d = std::sqrt(x * x + y * y + 1.0f);
+    const quint32 r = quint32(SlopeMath::roundHalfAway((x / d + 1.0f) * 127.5f));
+    const quint32 g = quint32(SlopeMath::roundHalfAway((y / d + 1.0f) * 127.5f));
+    const quint32 b = zAxis8Bit ? quint32(SlopeMath::roundHalfAway(255.0f / d))
+                                : quint32(SlopeMath::roundHalfAway((1.0f / d + 1.0f) * 127.5f));
+    return 0xff000000u | (r << 16) | (g << 8) | b;
+}
+
+namespace {
+
+void slopesToColorsRow(const Pixel* in, quint32* out, int count, bool invertYAxis, bool zAxis8Bit)
+{
+    int i = 0;
+#if LUMARETTO_SSE2
+    const __m128 xScale = _mm_set1_ps(slopeScale);
+    const __m128 yScale = _mm_set1_ps(invertYAxis ? slopeScale : -slopeScale);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 half255 = _mm_set1_ps(127.5f);
+    const __m128 full255 = _mm_set1_ps(255.0f);
+    const __m128i alpha = _mm_set1_epi32(int(0xff000000u));
+    for (; i + 4 <= count; i += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128 x = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(p, 16), 16)), xScale);
+        const __m128 y = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(p, 16)), yScale);
+        const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), one));
+        const __m128i r = roundPositive(_mm_mul_ps(_mm_add_ps(_mm_div_ps(x, d), one), half255));
+        const __m128i g = roundPositive(_mm_mul_ps(_mm_add_ps(_mm_div_ps(y, d), one), half255));
+        const __m128i b = zAxis8Bit ? roundPositive(_mm_div_ps(full255, d))
+                                    : roundPositive(_mm_mul_ps(_mm_add_ps(_mm_div_ps(one, d), one), half255));
+        const __m128i word = _mm_or_si128(_mm_or_si128(alpha, _mm_slli_epi32(r, 16)), _mm_or_si128(_mm_slli_epi32(g, 8), b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), word);
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = NormalMapper::slopeToColor(in[i], invertYAxis, zAxis8Bit);
+}
+
+} // namespace
+
+void NormalMapper::angleImageToNormalMap(const AngleImage& slopes, QImage& target, const QRect& rect,
+                                         bool invertYAxis, bool zAxis8Bit)
+{
+    if (slopes.isEmpty())
+        return;
+    // Writing 32-bit words into any other layout would run past the rows.
+    if (!target.isNull() && target.depth() != 32)
+        target = target.convertToFormat(QImage::Format_RGB32);
+    uchar* bits = target.bits();
+    if (!bits)
+        throw OutOfMemoryError();
+    const QRect area = clipped(rect, slopes.rect()) & target.rect();
+    if (area.isEmpty())
+        return;
+    const qsizetype bytesPerLine = target.bytesPerLine();
+    const Pixel* in = slopes.constData();
+    const int width = slopes.width();
+    ParallelRows::forEachBand(area.top(), area.bottom() + 1, area.width(), [=](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            slopesToColorsRow(in + qsizetype(y) * width + area.left(),
+                              reinterpret_cast<quint32*>(bits + y * bytesPerLine) + area.left(), area.width(),
+                              invertYAxis, zAxis8Bit);
+        }
+    });
+}
+
+void NormalMapper::angleImageToNormalMap(const AngleImage& slopes, QImage& target)
+{
+    angleImageToNormalMap(slopes, target, QRect(), false, false);
+}
+
+Pixel NormalMapper::colorToSlope(quint32 color)
+{
+    const float nx = float((color >> 16) & 0xff) / 127.5f - 1.0f;
+    const float ny = float((color >> 8) & 0xff) / 127.5f - 1.0f;
+    const float nz = std::sqrt(std::max(1e-6f, 1.0f - nx * nx - ny * ny));
+    return Pixel(SlopeMath::storeSlope(nx / nz), SlopeMath::storeSlope(-(ny / nz)));
+}
+
+namespace {
+
+// The slope depends on red and green only: one table of all 65536 pairs.
+const std::vector<Pixel>& colorToSlopeTable()
+{
+    static const std::vector<Pixel> table = [] {
+        std::vector<Pixel> t(65536);
+        for (quint32 rg = 0; rg < 65536; ++rg)
+            t[rg] = NormalMapper::colorToSlope(rg << 8);
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+void NormalMapper::normalMapToAngleImage(const QImage& normalMap, AngleImage& target)
+{
+    if (target.size() != normalMap.size())
+        target = AngleImage(normalMap.size(), Pixel());
+    if (normalMap.isNull() || target.isEmpty())
+        return;
+    const QImage::Format format = normalMap.format();
+    const bool words = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
+        || format == QImage::Format_ARGB32_Premultiplied;
+    const QImage source = words ? normalMap : normalMap.convertToFormat(QImage::Format_RGB32);
+    if (source.isNull())
+        throw OutOfMemoryError();
+    const std::vector<Pixel>& table = colorToSlopeTable();
+    const int width = target.width();
+    Pixel* out = target.data();
+    const uchar* bits = source.constBits();
+    const qsizetype bytesPerLine = source.bytesPerLine();
+    ParallelRows::forEachBand(0, target.height(), width, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const auto* line = reinterpret_cast<const quint32*>(bits + y * bytesPerLine);
+            Pixel* row = out + qsizetype(y) * width;
+            for (int x = 0; x < width; ++x)
+                row[x] = table[(line[x] >> 8) & 0xffff];
+        }
+    });
+}
+
+void NormalMapper::clearTransparency(const QImage& sprite, QImage& normalMap, bool transparentBackground)
+{
+    if (sprite.isNull() || normalMap.isNull())
+        return;
+    const QImage spriteWords = sprite.format() == QImage::Format_ARGB32
+        ? sprite
+        : sprite.convertToFormat(QImage::Format_ARGB32);
+    if (spriteWords.isNull())
+        throw OutOfMemoryError();
+    const QImage::Format format = normalMap.format();
+    const bool argb = format == QImage::Format_ARGB32 || format == QImage::Format_ARGB32_Premultiplied;
+    // Other layouts cannot take the 0xAARRGGBB words written below.
+    if ((transparentBackground && !argb) || (!argb && format != QImage::Format_RGB32)) {
+        const QImage converted = normalMap.convertToFormat(QImage::Format_ARGB32);
+        if (converted.isNull())
+            throw OutOfMemoryError();
+        normalMap = converted;
+    }
+    uchar* bits = normalMap.bits();
+    if (!bits)
+        throw OutOfMemoryError();
+    const qsizetype bytesPerLine = normalMap.bytesPerLine();
+    const int width = std::min(sprite.width(), normalMap.width());
+    const int height = std::min(sprite.height(), normalMap.height());
+    for (int y = 0; y < height; ++y) {
+        const auto* in = reinterpret_cast<const quint32*>(spriteWords.constScanLine(y));
+        auto* out = reinterpret_cast<quint32*>(bits + y * bytesPerLine);
+        for (int x = 0; x < width; ++x) {
+            const quint32 alpha = in[x] >> 24;
+            if (alpha == 255)
+                continue;
+            if (transparentBackground)
+                out[x] = alpha == 0 ? 0x008080ffu : (out[x] & 0x00ffffffu) | (alpha << 24);
+            else
+                out[x] = alpha == 0 ? 0xff8080ffu : out[x] | 0xff000000u;
+        }
+    }
+}

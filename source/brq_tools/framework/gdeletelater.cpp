@@ -1,0 +1,10 @@
+#include "gdeletelater.h"
+
+#include "gdeleter.h"
+
+GDeleteLater::~GDeleteLater()
+{
+    mMarker = mDeadMarker;
+    // Whoever deleted us, the queue must not delete us again.
+    theDeleter()->deleted(this);
+}

@@ -1,0 +1,123 @@
+#include "imageio/plugins/png/pngloaderplugin.h"
+
+#include "framework/error.h"
+#include "imageio/gto8bitlossless.h"
+#include "imageio/plugins/png/zopflipng.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <cstdlib>
+
+namespace QtUniversalImageLoader {
+
+namespace {
+
+QByteArray encodeWithQt(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "PNG");
+    writer.setCompression(100);
+    writer.write(image);
+    return bytes;
+}
+
+// Atomic: written beside the target, renamed over it only when complete.
+void writeAllBytes(const QString& fileName, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw Error(QStringLiteral("Failed to write %1: %2").arg(fileName, file.errorString()), QString(), -1);
+}
+
+} // namespace
+
+PNGLoaderPlugin::PNGLoaderPlugin(ImageLoader* loader)
+    : ImageLoaderPlugin(loader, {QStringLiteral("png")}, QStringLiteral("PNG"))
+{
+}
+
+PNGLoaderPlugin::~PNGLoaderPlugin() = default;
+
+QImage PNGLoaderPlugin::read(const QString& /*fileName*/, const ReadOptions& /*options*/, FileDetails* /*details*/)
+{
+    throw Error(QStringLiteral("This plugin only supports writing PNG files."), QString(), -1);
+}
+
+void PNGLoaderPlugin::write(const QString& fileName, const QImage& image, const QString& /*format*/,
+                            const WriteOptions& options)
+{
+    const int level = options.pngOptimizationLevel;
+    QImage work = image;
+    if (level > 0 && work.format() != QImage::Format_Indexed8)
+        work = GTo8BitLossless::convertTo8BitLossLess(work);
+
+    if (level <= 1) {
+        QSaveFile file(fileName);
+        bool ok = file.open(QIODevice::WriteOnly);
+        if (ok) {
+            QImageWriter writer(&file, "PNG");
+            writer.setCompression(100);
+            ok = writer.write(work) && file.commit();
+        }
+        if (!ok)
+            throw Error(QStringLiteral("%1: Failed to write file").arg(fileName), QString(), -1);
+        return;
+    }
+
+    const QByteArray qtBytes = encodeWithQt(work);
+    const QByteArray bytes = recompress(qtBytes, level, work.format() == QImage::Format_Indexed8, fileName);
+    writeAllBytes(fileName, bytes);
+}
+
+QByteArray PNGLoaderPlugin::recompress(const QByteArray& png, int level, bool keepColorType, const QString& fileName)
+{
+    // zopfli 1.0.3 has no switch to keep the colour type; lodepng chooses the
+    // smallest lossless one, which for a palette image is again a palette.
+    Q_UNUSED(keepColorType);
+    CZopfliPNGOptions options;
+    CZopfliPNGSetDefaults(&options);
+    char pHYs[] = "pHYs";
+    char* keep[] = {pHYs};
+    options.keepchunks = keep;
+    options.num_keepchunks = 1;
+    ZopfliPNGFilterStrategy zero[] = {kStrategyZero};
+    if (level == 2) {
+        options.use_zopfli = 0;
+        options.auto_filter_strategy = 0;
+        options.filter_strategies = zero;
+        options.num_filter_strategies = 1;
+    } else if (level == 3) {
+        options.use_zopfli = 0;
+    } else if (level >= 4 && level <= 7) {
+        options.num_iterations = 3 * (level - 3);
+        options.num_iterations_large = level - 3;
+    }
+
+    unsigned char* result = nullptr;
+    size_t resultSize = 0;
+    const int error = CZopfliPNGOptimize(reinterpret_cast<const unsigned char*>(png.constData()), size_t(png.size()),
+                                         &options, 0, &result, &resultSize);
+    if (error != 0) {
+        free(result);
+        throw Error(QStringLiteral("%1: PNG compression error").arg(fileName), QString(), -1);
+    }
+    QByteArray bytes = png;
+    if (result && resultSize < size_t(png.size()))
+        bytes = QByteArray(reinterpret_cast<const char*>(result), qsizetype(resultSize));
+    free(result);
+    return bytes;
+}
+
+QMap<QString, QString> PNGLoaderPlugin::description() const
+{
+    return {{QStringLiteral("png"), QStringLiteral("PNG file format")}};
+}
+
+} // namespace QtUniversalImageLoader

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "imageio/imageloaderplugin.h"
+
+namespace QtUniversalImageLoader {
+
+// Reads and writes WebP files through WebPWrapper.
+class WebpLoaderPlugin : public ImageLoaderPlugin
+{
+public:
+    explicit WebpLoaderPlugin(ImageLoader* loader);
+    ~WebpLoaderPlugin() override;
+
+    void write(const QString& fileName, const QImage& image, const QString& format, const WriteOptions& options) override;
+    QImage read(const QString& fileName, const ReadOptions& options, FileDetails* details) override;
+    bool readingSupported() const override { return true; }
+    bool writingSupported() const override { return true; }
+    QMap<QString, QString> description() const override;
+};
+
+} // namespace QtUniversalImageLoader

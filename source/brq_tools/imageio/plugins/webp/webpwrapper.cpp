@@ -1,0 +1,121 @@
+#include "imageio/plugins/webp/webpwrapper.h"
+
+#include "framework/error.h"
+#include "imageio/imageallocationlimit.h"
+#include "imageio/plugins/webp/webpencoders.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <webp/decode.h>
+
+#include <cstdlib>
+#include <memory>
+
+using QtUniversalImageLoader::ImageAllocationLimit;
+
+QImage WebPWrapper::read(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Failed to open file %1").arg(fileName), QString(), -1);
+    const QByteArray data = file.readAll();
+    file.close();
+    // The size check comes first and outside the wrapping below, so that a
+    // too-large image says so instead of "failed to decode".
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), &features)
+        == VP8_STATUS_OK)
+        ImageAllocationLimit::check(fileName, features.width, features.height, 4);
+    try {
+        return decode(data, fileName);
+    } catch (const OutOfMemoryError&) {
+        throw;
+    } catch (const Error&) {
+        throw Error(QStringLiteral("Failed to decode webp data: %1").arg(fileName), QString(), -1);
+    }
+}
+
+QImage WebPWrapper::read(QIODevice* device)
+{
+    return decode(device->readAll());
+}
+
+QImage WebPWrapper::decode(const QByteArray& data, const QString& fileName)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(bytes, size_t(data.size()), &features) != VP8_STATUS_OK)
+        throw Error(QStringLiteral("Failed to decode webp data"), QString(), -1);
+    ImageAllocationLimit::check(fileName, features.width, features.height, 4);
+    QImage image(features.width, features.height, features.has_alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull())
+        throw OutOfMemoryError();
+    if (!WebPDecodeBGRAInto(bytes, size_t(data.size()), image.bits(), size_t(image.sizeInBytes()),
+                            int(image.bytesPerLine())))
+        throw Error(QStringLiteral("Failed to decode webp data"), QString(), -1);
+    return image;
+}
+
+void WebPWrapper::write(const QString& fileName, const QImage& image, unsigned quality)
+{
+    // Written beside the target and renamed at the end: a failed write keeps the old file.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Failed to open file %1").arg(fileName), QString(), -1);
+    try {
+        write(&file, image, quality);
+    } catch (const Error&) {
+        throw Error(QStringLiteral("Failed to encode webp data: %1").arg(fileName), QString(), -1);
+    }
+    if (!file.commit())
+        throw Error(QStringLiteral("Failed to encode webp data: %1").arg(fileName), QString(), -1);
+}
+
+void WebPWrapper::write(QIODevice* device, const QImage& image, unsigned quality)
+{
+    const int width = image.width();
+    const int height = image.height();
+    if (width < 1 || width > 16383 || height < 1 || height > 16383)
+        throw Error(QStringLiteral("Image does not fit size constraints for Webp (1..16383px)"), QString(), -1);
+    std::unique_ptr<uint8_t[]> pixels(imageToRGBA(image));
+    const bool alpha = image.hasAlphaChannel();
+    uint8_t* output = nullptr;
+    size_t size = 0;
+    if (alpha) {
+        size = quality <= 100 ? WebPEncodeRGBA_BRQ(pixels.get(), width, height, width * 4, float(quality), &output)
+                              : WebPEncodeLosslessRGBA_BRQ(pixels.get(), width, height, width * 4, &output);
+    } else {
+        size = quality <= 100 ? WebPEncodeRGB_BRQ(pixels.get(), width, height, width * 3, float(quality), &output)
+                              : WebPEncodeLosslessRGB_BRQ(pixels.get(), width, height, width * 3, &output);
+    }
+    pixels.reset();
+    if (size == 0)
+        throw Error(QStringLiteral("Failed to encode image data"), QString(), -1);
+    const qint64 written = device->write(reinterpret_cast<const char*>(output), qint64(size));
+    free(output);
+    if (written != qint64(size))
+        throw Error(QStringLiteral("Failed to encode image data"), QString(), -1);
+}
+
+uint8_t* WebPWrapper::imageToRGBA(const QImage& image)
+{
+    const bool alpha = image.hasAlphaChannel();
+    const int channels = alpha ? 4 : 3;
+    const QImage source = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const int width = source.width();
+    auto* buffer = new uint8_t[size_t(width) * size_t(source.height()) * channels];
+    uint8_t* p = buffer;
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const QRgb c = line[x];
+            *p++ = uint8_t(qRed(c));
+            *p++ = uint8_t(qGreen(c));
+            *p++ = uint8_t(qBlue(c));
+            if (alpha)
+                *p++ = uint8_t(qAlpha(c));
+        }
+    }
+    return buffer;
+}

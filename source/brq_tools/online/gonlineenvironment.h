@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDir>
+#include <QString>
+
+#include <functional>
+
+// What the online services need to know of the running application: its
+// language, version, resources, current document and the maker's web site.
+// The defaults ask Qt and the platform; the application shell replaces the
+// hooks with its translation loader, windows and resources at start-up.
+struct GOnlineEnvironment
+{
+    GOnlineEnvironment();
+    // The hooks refer to this object, so it is neither copied nor moved.
+    GOnlineEnvironment(const GOnlineEnvironment&) = delete;
+    GOnlineEnvironment& operator=(const GOnlineEnvironment&) = delete;
+
+    void resetToDefaults();
+
+    // Absolute addresses without a trailing "/". The secure one serves the
+    // pages, the feedback endpoint and the news; the other the update feed.
+    QString baseUrl;
+    QString secureUrl;
+
+    // Code of the user-interface language, e.g. "en".
+    std::function<QString()> languageCode;
+    // The language variant of a file ("a/b.html" -> "a/b.de.html") when it
+    // exists, else the path unchanged.
+    std::function<QString(const QString& path)> localizedFilename;
+    // Data format of the current document window; empty without one.
+    std::function<QString()> currentDataFormat;
+    std::function<QString()> osVersion;
+    std::function<QString()> applicationVersion;
+    std::function<QDir()> resourcesDirectory;
+
+    static QString defaultBaseUrl();
+    static QString defaultSecureUrl();
+
+    // The first user-interface language of the default locale (the system's
+    // unless the application set another); "en" when it names none (C).
+    static QString systemLanguageCode();
+    // Inserts "." and the code before the file's extension (after the name
+    // when it has none) and returns that path when such a file exists.
+    static QString localizedVariant(const QString& path, const QString& languageCode);
+    // <program dir>/../share/lumaretto
+    static QDir installedResourcesDirectory();
+};
+
+// The process-wide environment of the online services.
+GOnlineEnvironment& theOnlineEnvironment();

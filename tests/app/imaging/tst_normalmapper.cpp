@@ -1,0 +1,402 @@
+#include "testmain.h"
+
+#include "framework/error.h"
+#include "imaging/normalmapper.h"
+
+#include <QRandomGenerator>
+
+#include <cmath>
+
+using Pixel = AngleImage::Pixel;
+
+namespace QTest {
+template <>
+char* toString(const Pixel& p)
+{
+    return qstrdup(QByteArray("(") + QByteArray::number(p.x) + ", " + QByteArray::number(p.y) + ")");
+}
+} // namespace QTest
+
+namespace {
+
+// The definitions, written out plainly, one pixel at a time.
+qint16 refStore(float v)
+{
+    if (v < -128.0f)
+        v = -128.0f;
+    if (v > 127.0f)
+        return 32512;
+    const float s = 256.0f * v;
+    return qint16(std::trunc(s + (s < 0 ? -0.5f : 0.5f)));
+}
+
+AngleImage refSobel(const FloatImage& h)
+{
+    AngleImage out(h.size(), Pixel());
+    const int w = h.width();
+    const int ht = h.height();
+    auto at = [&](int x, int y) { return h.pixel(std::clamp(x, 0, w - 1), std::clamp(y, 0, ht - 1)); };
+    for (int y = 0; y < ht; ++y)
+        for (int x = 0; x < w; ++x) {
+            auto S = [&](int j) { return at(j, y - 1) + 2 * at(j, y) + at(j, y + 1); };
+            auto D = [&](int j) { return at(j, y - 1) - at(j, y + 1); };
+            const float sx = (S(x - 1) - S(x + 1)) / 8;
+            const float sy = (D(x - 1) + 2 * D(x) + D(x + 1)) / 8;
+            out.setPixel(x, y, Pixel(refStore(sx), refStore(sy)));
+        }
+    return out;
+}
+
+quint32 refColor(Pixel p, bool invertY, bool z8)
+{
+    const float x = p.x / 256.0f;
+    const float y = invertY ? p.y / 256.0f : p.y / -256.0f;
+    const float d = std::sqrt(x * x + y * y + 1.0f);
+    const auto r = quint32(std::trunc((x / d + 1.0f) * 127.5f + 0.5f));
+    const auto g = quint32(std::trunc((y / d + 1.0f) * 127.5f + 0.5f));
+    const auto b = z8 ? quint32(std::trunc(255.0f / d + 0.5f)) : quint32(std::trunc((1.0f / d + 1.0f) * 127.5f + 0.5f));
+    return 0xff000000u | r << 16 | g << 8 | b;
+}
+
+FloatImage randomHeights(int w, int h, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    FloatImage image(w, h, 0.0f);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, float(rng.bounded(2000.0) - 1000.0) * (rng.bounded(4) == 0 ? 1.0f : 0.01f));
+    return image;
+}
+
+AngleImage randomSlopes(int w, int h, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    AngleImage image(w, h, Pixel());
+    const qint16 extremes[] = {-32768, 32767, 32512, 0, -1, 1};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            auto component = [&] {
+                return rng.bounded(8) == 0 ? extremes[rng.bounded(6)] : qint16(rng.bounded(65536) - 32768);
+            };
+            image.setPixel(x, y, Pixel(component(), component()));
+        }
+    return image;
+}
+
+} // namespace
+
+class TestNormalMapper : public QObject
+{
+    Q_OBJECT
+private slots:
+    void heightConstant();
+    void heightRamps();
+    void heightStepClamps();
+    void heightThinImages();
+    void heightRectangle();
+    void heightMatchesDefinition_data();
+    void heightMatchesDefinition();
+    void colours_data();
+    void colours();
+    void coloursMatchDefinition();
+    void coloursRectangleAndTarget();
+    void coloursNullTargetThrows();
+    void fromColours_data();
+    void fromColours();
+    void fromColoursWholeImage();
+    void clearTransparency_data();
+    void clearTransparency();
+    void clearTransparencyFormats();
+};
+
+void TestNormalMapper::heightConstant()
+{
+    AngleImage target(5, 4, Pixel(9, 9));
+    NormalMapper::heightMapToAngleImage(FloatImage(5, 4, 3.25f), target, QRect());
+    QCOMPARE(target, AngleImage(5, 4, Pixel()));
+}
+
+void TestNormalMapper::heightRamps()
+{
+    FloatImage rampX(6, 3, 0.0f);
+    FloatImage rampY(3, 6, 0.0f);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 6; ++x) {
+            rampX.setPixel(x, y, float(x));
+            rampY.setPixel(y, x, float(x));
+        }
+    AngleImage target(6, 3, Pixel());
+    NormalMapper::heightMapToAngleImage(rampX, target, QRect());
+    for (int y = 0; y < 3; ++y) {
+        QCOMPARE(target.pixel(0, y), Pixel(-128, 0));
+        for (int x = 1; x < 5; ++x)
+            QCOMPARE(target.pixel(x, y), Pixel(-256, 0));
+        QCOMPARE(target.pixel(5, y), Pixel(-128, 0));
+    }
+    AngleImage targetY(3, 6, Pixel());
+    NormalMapper::heightMapToAngleImage(rampY, targetY, QRect());
+    QCOMPARE(targetY.pixel(1, 0), Pixel(0, -128));
+    QCOMPARE(targetY.pixel(2, 3), Pixel(0, -256));
+    QCOMPARE(targetY.pixel(0, 5), Pixel(0, -128));
+}
+
+void TestNormalMapper::heightStepClamps()
+{
+    FloatImage step(8, 2, 0.0f);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 4; x < 8; ++x)
+            step.setPixel(x, y, 1000.0f);
+    AngleImage target(8, 2, Pixel());
+    NormalMapper::heightMapToAngleImage(step, target, QRect());
+    QCOMPARE(target.pixel(3, 0), Pixel(-32768, 0));
+    QCOMPARE(target.pixel(4, 1), Pixel(-32768, 0));
+    QCOMPARE(target.pixel(2, 0), Pixel(0, 0));
+    step = step.mirrored(Direction::Horizontal);
+    NormalMapper::heightMapToAngleImage(step, target, QRect());
+    QCOMPARE(target.pixel(3, 0), Pixel(32512, 0));
+}
+
+void TestNormalMapper::heightThinImages()
+{
+    // One row: above and below are the row itself; one column: left and right are itself.
+    const FloatImage row(3, 1, QList<float>{0.0f, 8.0f, 16.0f});
+    AngleImage target(3, 1, Pixel());
+    NormalMapper::heightMapToAngleImage(row, target, QRect());
+    QCOMPARE(target.pixels(), QList<Pixel>({Pixel(-1024, 0), Pixel(-2048, 0), Pixel(-1024, 0)}));
+    const FloatImage column(1, 3, QList<float>{0.0f, 8.0f, 16.0f});
+    AngleImage targetColumn(1, 3, Pixel());
+    NormalMapper::heightMapToAngleImage(column, targetColumn, QRect());
+    QCOMPARE(targetColumn.pixels(), QList<Pixel>({Pixel(0, -1024), Pixel(0, -2048), Pixel(0, -1024)}));
+    AngleImage untouched(1, 1, Pixel(4, 4));
+    NormalMapper::heightMapToAngleImage(FloatImage(), untouched, QRect());
+    QCOMPARE(untouched.pixel(0, 0), Pixel(4, 4));
+}
+
+void TestNormalMapper::heightRectangle()
+{
+    const FloatImage heights = randomHeights(20, 12, 7);
+    const AngleImage full = refSobel(heights);
+    const Pixel marker(11, 22);
+    AngleImage target(20, 12, marker);
+    const QRect rect(3, 2, 9, 5);
+    NormalMapper::heightMapToAngleImage(heights, target, rect);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 20; ++x)
+            QCOMPARE(target.pixel(x, y), rect.contains(x, y) ? full.pixel(x, y) : marker);
+
+    // Partly outside: clipped to the image; a smaller target is never written past.
+    AngleImage clipped(20, 12, marker);
+    NormalMapper::heightMapToAngleImage(heights, clipped, QRect(15, 10, 30, 30));
+    QCOMPARE(clipped.pixel(19, 11), full.pixel(19, 11));
+    QCOMPARE(clipped.pixel(14, 11), marker);
+    AngleImage small(4, 4, marker);
+    NormalMapper::heightMapToAngleImage(heights, small, QRect(0, 0, 20, 12));
+    QCOMPARE(small.pixel(3, 3), full.pixel(3, 3));
+    QCOMPARE(small.size(), QSize(4, 4));
+}
+
+void TestNormalMapper::heightMatchesDefinition_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("2x2") << 2 << 2;
+    QTest::newRow("odd widths") << 13 << 7;
+    QTest::newRow("large, in bands") << 517 << 300;
+}
+
+void TestNormalMapper::heightMatchesDefinition()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    const FloatImage heights = randomHeights(width, height, quint32(width * 31 + height));
+    AngleImage target(width, height, Pixel());
+    NormalMapper::heightMapToAngleImage(heights, target, QRect());
+    QCOMPARE(target, refSobel(heights));
+}
+
+void TestNormalMapper::colours_data()
+{
+    QTest::addColumn<Pixel>("slope");
+    QTest::addColumn<bool>("invertY");
+    QTest::addColumn<bool>("z8");
+    QTest::addColumn<quint32>("colour");
+    QTest::newRow("flat, 7-bit z") << Pixel() << false << false << 0xff8080ffu;
+    QTest::newRow("flat, 8-bit z") << Pixel() << true << true << 0xff8080ffu;
+    QTest::newRow("x slope 1, 7-bit z") << Pixel(256, 0) << false << false << 0xffda80dau;
+    QTest::newRow("x slope 1, 8-bit z") << Pixel(256, 0) << false << true << 0xffda80b4u;
+    QTest::newRow("y slope 1") << Pixel(0, 256) << false << false << 0xff8025dau;
+    QTest::newRow("y slope 1 inverted") << Pixel(0, 256) << true << false << 0xff80dadau;
+    QTest::newRow("most negative") << Pixel(-32768, -32768) << false << false << 0xff25da80u;
+    QTest::newRow("largest") << Pixel(32512, 32512) << false << true << 0xffda2501u;
+}
+
+void TestNormalMapper::colours()
+{
+    QFETCH(Pixel, slope);
+    QFETCH(bool, invertY);
+    QFETCH(bool, z8);
+    QFETCH(quint32, colour);
+    QCOMPARE(NormalMapper::slopeToColor(slope, invertY, z8), colour);
+    QCOMPARE(refColor(slope, invertY, z8), colour);
+    QImage target(5, 1, QImage::Format_RGB32);
+    NormalMapper::angleImageToNormalMap(AngleImage(5, 1, slope), target, QRect(), invertY, z8);
+    for (int x = 0; x < 5; ++x)
+        QCOMPARE(quint32(target.pixel(x, 0)), colour);
+}
+
+void TestNormalMapper::coloursMatchDefinition()
+{
+    const AngleImage slopes = randomSlopes(263, 301, 99);
+    for (bool invertY : {false, true})
+        for (bool z8 : {false, true}) {
+            QImage target(263, 301, QImage::Format_RGB32);
+            NormalMapper::angleImageToNormalMap(slopes, target, QRect(), invertY, z8);
+            for (int y = 0; y < slopes.height(); ++y)
+                for (int x = 0; x < slopes.width(); ++x)
+                    if (quint32(target.pixel(x, y)) != refColor(slopes.pixel(x, y), invertY, z8))
+                        QFAIL(qPrintable(QStringLiteral("differs at %1, %2").arg(x).arg(y)));
+        }
+}
+
+void TestNormalMapper::coloursRectangleAndTarget()
+{
+    const AngleImage slopes(6, 4, Pixel(256, 0));
+    QImage target(8, 5, QImage::Format_ARGB32);
+    target.fill(0x12345678u);
+    NormalMapper::angleImageToNormalMap(slopes, target, QRect(4, 2, 10, 10), false, false);
+    QCOMPARE(quint32(target.pixel(4, 2)), 0xffda80dau);
+    QCOMPARE(quint32(target.pixel(5, 3)), 0xffda80dau);
+    QCOMPARE(quint32(target.pixel(6, 3)), 0x12345678u); // beyond the slopes
+    QCOMPARE(quint32(target.pixel(3, 2)), 0x12345678u);
+    NormalMapper::angleImageToNormalMap(slopes, target, QRect(20, 20, 2, 2), false, false);
+    QCOMPARE(quint32(target.pixel(0, 0)), 0x12345678u);
+
+    // A target smaller than the slopes is written only where it exists.
+    QImage small(2, 2, QImage::Format_RGB32);
+    NormalMapper::angleImageToNormalMap(slopes, small);
+    QCOMPARE(small.size(), QSize(2, 2));
+    QCOMPARE(quint32(small.pixel(1, 1)), 0xffda80dau);
+    // Another depth is converted rather than overrun.
+    QImage grey(6, 4, QImage::Format_Grayscale8);
+    NormalMapper::angleImageToNormalMap(slopes, grey);
+    QCOMPARE(grey.depth(), 32);
+    QCOMPARE(quint32(grey.pixel(5, 3)), 0xffda80dau);
+
+    // An empty slope image leaves the target untouched.
+    QImage untouched(2, 2, QImage::Format_RGB32);
+    untouched.fill(0xff010203u);
+    NormalMapper::angleImageToNormalMap(AngleImage(), untouched);
+    QCOMPARE(quint32(untouched.pixel(0, 0)), 0xff010203u);
+}
+
+void TestNormalMapper::coloursNullTargetThrows()
+{
+    QImage target;
+    QVERIFY_THROWS_EXCEPTION(OutOfMemoryError, NormalMapper::angleImageToNormalMap(AngleImage(2, 2, Pixel()), target));
+}
+
+void TestNormalMapper::fromColours_data()
+{
+    QTest::addColumn<quint32>("colour");
+    QTest::addColumn<Pixel>("slope");
+    QTest::newRow("flat colour is not quite flat") << 0xff8080ffu << Pixel(1, -1);
+    QTest::newRow("outside the unit circle") << 0xffffffffu << Pixel(32512, -32768);
+    QTest::newRow("zero red and green") << 0xff000000u << Pixel(-32768, 32512);
+    QTest::newRow("blue and alpha ignored") << 0x00808000u << Pixel(1, -1);
+    QTest::newRow("x slope 1") << 0xffda80dau << Pixel(258, -1);
+}
+
+void TestNormalMapper::fromColours()
+{
+    QFETCH(quint32, colour);
+    QFETCH(Pixel, slope);
+    QCOMPARE(NormalMapper::colorToSlope(colour), slope);
+    QImage image(3, 2, QImage::Format_ARGB32);
+    image.fill(colour);
+    AngleImage target(1, 1, Pixel(7, 7));
+    NormalMapper::normalMapToAngleImage(image, target);
+    QCOMPARE(target, AngleImage(3, 2, slope));
+}
+
+void TestNormalMapper::fromColoursWholeImage()
+{
+    // Every red/green pair, through the table and in bands, equals the definition.
+    QImage image(256, 256, QImage::Format_RGB32);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            image.setPixel(x, y, qRgb(x, y, 77));
+    AngleImage target;
+    NormalMapper::normalMapToAngleImage(image, target);
+    QCOMPARE(target.size(), QSize(256, 256));
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const float nx = x / 127.5f - 1.0f;
+            const float ny = y / 127.5f - 1.0f;
+            const float nz = std::sqrt(std::max(1e-6f, 1.0f - nx * nx - ny * ny));
+            const Pixel expected(refStore(nx / nz), refStore(-(ny / nz)));
+            if (target.pixel(x, y) != expected)
+                QFAIL(qPrintable(QStringLiteral("differs at %1, %2").arg(x).arg(y)));
+        }
+    // Other formats are read by their colours.
+    AngleImage fromRgb888;
+    NormalMapper::normalMapToAngleImage(image.convertToFormat(QImage::Format_RGB888), fromRgb888);
+    QCOMPARE(fromRgb888, target);
+    AngleImage same(256, 256, Pixel(3, 3));
+    const AngleImage before = same;
+    NormalMapper::normalMapToAngleImage(image, same);
+    QCOMPARE(same, target);
+    QCOMPARE(before, AngleImage(256, 256, Pixel(3, 3)));
+}
+
+void TestNormalMapper::clearTransparency_data()
+{
+    QTest::addColumn<bool>("transparent");
+    QTest::addColumn<quint32>("sprite");
+    QTest::addColumn<quint32>("result");
+    QTest::newRow("opaque sprite, kept") << true << 0xff000000u << 0xff123456u;
+    QTest::newRow("transparent bg, partly") << true << 0x40ffffffu << 0x40123456u;
+    QTest::newRow("transparent bg, fully") << true << 0x00000000u << 0x008080ffu;
+    QTest::newRow("opaque bg, partly") << false << 0x40ffffffu << 0xff123456u;
+    QTest::newRow("opaque bg, fully") << false << 0x00000000u << 0xff8080ffu;
+}
+
+void TestNormalMapper::clearTransparency()
+{
+    QFETCH(bool, transparent);
+    QFETCH(quint32, sprite);
+    QFETCH(quint32, result);
+    QImage spriteImage(2, 2, QImage::Format_ARGB32);
+    spriteImage.fill(sprite);
+    QImage map(2, 2, QImage::Format_ARGB32);
+    map.fill(0xff123456u);
+    NormalMapper::clearTransparency(spriteImage, map, transparent);
+    QCOMPARE(quint32(map.pixel(1, 1)), result);
+}
+
+void TestNormalMapper::clearTransparencyFormats()
+{
+    QImage sprite(2, 1, QImage::Format_ARGB32);
+    sprite.setPixel(0, 0, 0x00000000u);
+    sprite.setPixel(1, 0, 0xff000000u);
+    QImage map(2, 1, QImage::Format_RGB32);
+    map.fill(0xff123456u);
+    QImage opaque = map;
+    NormalMapper::clearTransparency(sprite, opaque, false);
+    QCOMPARE(opaque.format(), QImage::Format_RGB32);
+    QCOMPARE(quint32(opaque.pixel(0, 0)), 0xff8080ffu);
+    QCOMPARE(quint32(map.pixel(0, 0)), 0xff123456u); // the caller's copy is detached
+    NormalMapper::clearTransparency(sprite.convertToFormat(QImage::Format_RGBA8888), map, true);
+    QCOMPARE(map.format(), QImage::Format_ARGB32);
+    QCOMPARE(quint32(map.pixel(0, 0)), 0x008080ffu);
+    QCOMPARE(quint32(map.pixel(1, 0)), 0xff123456u);
+
+    // A smaller map is not written past its end.
+    QImage small(1, 1, QImage::Format_RGB888);
+    small.fill(Qt::white);
+    NormalMapper::clearTransparency(sprite, small, false);
+    QCOMPARE(small.size(), QSize(1, 1));
+    QCOMPARE(quint32(small.pixel(0, 0)), 0xff8080ffu);
+}
+
+LUMARETTO_TEST_CORE_MAIN(TestNormalMapper)
+#include "tst_normalmapper.moc"
