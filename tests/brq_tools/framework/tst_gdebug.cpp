@@ -5,6 +5,7 @@
 
 #include <QBitArray>
 #include <QEvent>
+#include <QMetaEnum>
 #include <QLine>
 #include <QPolygon>
 #include <QProcess>
@@ -14,6 +15,7 @@
 #include <QVector2D>
 #include <QVector3D>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -102,6 +104,7 @@ private slots:
     void printedForms();
     void eventNames_data();
     void eventNames();
+    void eventTableMatchesQt();
     void autoSpace();
 
     void filteredMessagesAreInert_data();
@@ -270,6 +273,30 @@ void TestGDebug::eventNames()
     LogCapture capture;
     GDebug("Events", GDebug::Warning) << &event;
     QCOMPARE(capture.onlyText(), QStringLiteral("QEvent(\"%1\") ").arg(name));
+}
+
+void TestGDebug::eventTableMatchesQt()
+{
+    // Numbers that print UNKNOWN although some of them have a name in Qt.
+    const QList<std::pair<int, int>> unknownRanges{
+        {15, 16}, {20, 20}, {28, 30}, {32, 32}, {41, 42}, {44, 49}, {53, 59}, {64, 67}, {70, 70}, {72, 73},
+        {79, 81}, {84, 86}, {91, 91}, {95, 95}, {106, 108}, {119, 119}, {130, 130}, {133, 154}, {179, 180},
+        {185, 185}, {190, 191}, {197, 197}, {201, 201}, {210, 211}, {213, 213}};
+    const QMetaEnum types = QMetaEnum::fromType<QEvent::Type>();
+    int unknown = 0;
+    for (int type = 0; type <= 214; ++type) {
+        const bool listed = std::any_of(unknownRanges.begin(), unknownRanges.end(),
+                                        [type](const auto& r) { return type >= r.first && type <= r.second; });
+        const QString name = GDebug::eventTypeName(type);
+        if (listed) {
+            ++unknown;
+            QCOMPARE(name, QStringLiteral("UNKNOWN"));
+        } else {
+            QVERIFY2(types.valueToKey(type) != nullptr, qPrintable(QString::number(type)));
+            QCOMPARE(name, QString::fromLatin1(types.valueToKey(type)));
+        }
+    }
+    QCOMPARE(unknown, 74);
 }
 
 void TestGDebug::autoSpace()
