@@ -1,13 +1,16 @@
 #include "imaging/blur.h"
 
 #include "imaging/opencvimageconversion.h"
-#include "imaging/parallelrows.h"
+
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <numeric>
 
 namespace {
 
@@ -39,14 +42,27 @@ private:
 
 // cv::GaussianBlur in horizontal bands. A band reads the rows around it from the
 // whole source (a sub-matrix is not isolated), so every value equals that of one
-// call over the whole image.
+// call over the whole image. Each band filters the kernel's height of extra rows
+// horizontally, so there is one band per core and no more.
 void blurInBands(const cv::Mat& src, cv::Mat& dst, int kernel, double sigma)
 {
     const int rows = src.rows;
-    ParallelRows::forEachBand(0, rows, qint64(src.cols) * kernel, [&](int y0, int y1) {
-        cv::Mat band = dst.rowRange(y0, y1);
-        cv::GaussianBlur(src.rowRange(y0, y1), band, cv::Size(kernel, kernel), sigma, sigma, cv::BORDER_REPLICATE);
-    });
+    const qint64 work = qint64(rows) * src.cols * kernel;
+    const int threads = std::max(1, QThread::idealThreadCount());
+    const int bands = int(std::clamp<qint64>(work / (qint64(1) << 18), 1, std::min(threads, std::max(1, rows / 8))));
+    auto blurBand = [&](int band) {
+        const int y0 = int(qint64(rows) * band / bands);
+        const int y1 = int(qint64(rows) * (band + 1) / bands);
+        cv::Mat out = dst.rowRange(y0, y1);
+        cv::GaussianBlur(src.rowRange(y0, y1), out, cv::Size(kernel, kernel), sigma, sigma, cv::BORDER_REPLICATE);
+    };
+    if (bands == 1) {
+        blurBand(0);
+        return;
+    }
+    QList<int> indices(bands);
+    std::iota(indices.begin(), indices.end(), 0);
+    QtConcurrent::blockingMap(indices, blurBand);
 }
 
 } // namespace

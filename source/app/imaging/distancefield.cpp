@@ -627,6 +627,8 @@ QImage DistanceField::reduceSemiTransparentParts(const QImage& image)
 {
     // Only 32-bit images can take the new alpha byte in place.
     QImage result = as32BitWithAlpha(image);
+    if (result.isNull())
+        return result;
     const cv::Mat alpha = OpenCVImageConversion::qImage2MatAlpha(result);
     cv::Mat opaque;
     cv::threshold(alpha, opaque, 0, 255, cv::THRESH_BINARY);
@@ -635,8 +637,6 @@ QImage DistanceField::reduceSemiTransparentParts(const QImage& image)
     cv::Mat newAlpha;
     cv::max(eroded, alpha, newAlpha);
 
-    if (result.isNull())
-        return result;
     result.detach();
     uchar* bits = result.bits();
     if (!bits)
