@@ -1,6 +1,7 @@
 #include "imaging/blur.h"
 
 #include "imaging/opencvimageconversion.h"
+#include "imaging/parallelrows.h"
 
 #include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <numeric>
+#include <vector>
 
 namespace {
 
@@ -77,13 +79,43 @@ void Blur::gaussianBlur(FloatImage& image, double radius)
 {
     if (!(radius > 0) || image.isEmpty())
         return;
-    const QSize size = image.size();
+    const int w = image.width();
+    const int h = image.height();
+    const int kernel = kernelSizeForRadius(radius);
+    const int reach = kernel / 2;
+
+    // Rows of nothing but +0 more than half a kernel away from any other sample
+    // blur to +0 again (the weights are positive), so they are left as they are:
+    // a bevel's heights are 0 all around the sprite.
+    std::vector<uchar> content(size_t(h), 0);
+    const quint32* bits = reinterpret_cast<const quint32*>(image.constData());
+    ParallelRows::forEachBand(0, h, w, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const quint32* line = bits + qsizetype(y) * w;
+            quint32 any = 0;
+            for (int x = 0; x < w; ++x)
+                any |= line[x];
+            content[size_t(y)] = any != 0;
+        }
+    });
+    const auto firstRow = std::find(content.begin(), content.end(), 1);
+    if (firstRow == content.end())
+        return;
+    const int first = int(firstRow - content.begin());
+    const int last = h - 1 - int(std::find(content.rbegin(), content.rend(), 1) - content.rbegin());
+    const int top = std::max(0, first - reach);
+    const int bottom = std::min(h - 1, last + reach);
+    const int readTop = std::max(0, top - reach);
+    const int readBottom = std::min(h - 1, bottom + reach);
+
     SourceBuffer buffer;
-    cv::Mat& src = buffer.acquire(size.height(), size.width(), CV_32FC1);
-    std::memcpy(src.data, image.constData(), size_t(size.width()) * size_t(size.height()) * sizeof(float));
+    cv::Mat& src = buffer.acquire(h, w, CV_32FC1);
+    std::memcpy(src.ptr<float>(readTop), image.constData() + qsizetype(readTop) * w,
+                size_t(readBottom - readTop + 1) * size_t(w) * sizeof(float));
     // The result goes straight into the image's own samples.
     cv::Mat dst = OpenCVImageConversion::floatImage2MatReference(image);
-    blurInBands(src, dst, kernelSizeForRadius(radius), radius / 2);
+    cv::Mat dstRows = dst.rowRange(top, bottom + 1);
+    blurInBands(src.rowRange(top, bottom + 1), dstRows, kernel, radius / 2);
 }
 
 void Blur::gaussianBlur(AngleImage& image, double radius)
