@@ -160,8 +160,10 @@ void PropertyFileWriteVisitor::visit(PropertyFilename* property)
         mSink->characters(QString());
         return;
     }
+    // The base folder itself is written as "./": an empty text means no file.
     const QString relative = mBaseDir.relativeFilePath(path);
-    mSink->characters(relative.isEmpty() ? QStringLiteral("./") : relative);
+    const bool isBase = relative.isEmpty() || relative == QLatin1String(".");
+    mSink->characters(isBase ? QStringLiteral("./") : relative);
 }
 
 void PropertyFileWriteVisitor::visit(PropertyCircle* property)
