@@ -15,23 +15,57 @@ QString withDot(const QString& suffix)
 
 // The zip writer closes its device when it finishes, and a QSaveFile must not
 // be closed: it is committed. This device passes the bytes on and keeps the
-// save file open for the commit.
+// save file open for the commit. It can also set bits in one byte on the way,
+// for what Qt's zip writer cannot express.
 class SaveFileDevice : public QIODevice
 {
 public:
     explicit SaveFileDevice(QSaveFile* target) : mTarget(target) {}
 
+    void setBitsAt(qint64 offset, char bits)
+    {
+        mPatchOffset = offset;
+        mPatchBits = bits;
+    }
+
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override
     {
-        const qint64 written = mTarget->write(data, size);
-        return written == size ? written : -1;
+        qint64 written;
+        if (mPatchOffset >= mWritten && mPatchOffset < mWritten + size) {
+            QByteArray chunk(data, size);
+            chunk[mPatchOffset - mWritten] = char(chunk[mPatchOffset - mWritten] | mPatchBits);
+            written = mTarget->write(chunk);
+        } else {
+            written = mTarget->write(data, size);
+        }
+        if (written != size) {
+            mFailed = true;
+            return -1;
+        }
+        mWritten += size;
+        return written;
     }
+
+public:
+    bool failed() const { return mFailed; }
+    qint64 bytesWritten() const { return mWritten; }
 
 private:
     QSaveFile* mTarget;
+    qint64 mWritten = 0;
+    bool mFailed = false;
+    qint64 mPatchOffset = -1;
+    char mPatchBits = 0;
 };
+
+// Offset of the Unix mode's low byte in a central-directory record: the
+// external attributes at 38 hold the mode in their upper half.
+constexpr qint64 kModeLowByte = 40;
+// Qt's zip writer turns the owner's execute permission into write, so the
+// folder's mode is completed to 0700 in its directory record.
+constexpr char kOwnerExecute = 0100;
 
 } // namespace
 
@@ -92,6 +126,7 @@ void FileBundleWriter::close()
     if (!file.open(QIODevice::WriteOnly))
         throw Error(QStringLiteral("File location '%1' not writable").arg(target), QString(), -1);
 
+    bool complete = false;
     {
         SaveFileDevice device(&file);
         device.open(QIODevice::WriteOnly);
@@ -104,10 +139,19 @@ void FileBundleWriter::close()
         zip.addFile(QStringLiteral("project") + mXmlSuffix, mProjectFileContent.toUtf8());
         for (auto it = mDataFiles.cbegin(); it != mDataFiles.cend(); ++it)
             zip.addFile(QStringLiteral("datafiles/") + it.key(), it.value());
+        // The central directory follows the entries, the folder's record first.
+        device.setBitsAt(device.pos() + kModeLowByte, kOwnerExecute);
         zip.close();
+        // A disk that fills up may take part of a buffered write without
+        // reporting it, so the file's size is checked as well.
+        complete = !device.failed() && file.flush() && file.size() == device.bytesWritten();
     }
 
     // The old file is replaced only by a complete archive.
-    if (file.error() != QFileDevice::NoError || !file.commit())
-        throw Error(QStringLiteral("Failed to write '%1': %2").arg(target, file.errorString()), QString(), -1);
+    if (!complete || file.error() != QFileDevice::NoError || !file.commit()) {
+        const QString reason = file.error() != QFileDevice::NoError
+                                   ? file.errorString()
+                                   : QStringLiteral("not all data could be written");
+        throw Error(QStringLiteral("Failed to write '%1': %2").arg(target, reason), QString(), -1);
+    }
 }
