@@ -1,8 +1,8 @@
 #include "imaging/blur.h"
 
 #include "imaging/opencvimageconversion.h"
+#include "imaging/parallelrows.h"
 
-#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -43,15 +43,9 @@ private:
 void blurInBands(const cv::Mat& src, cv::Mat& dst, int kernel, double sigma)
 {
     const int rows = src.rows;
-    const int bands = std::clamp(rows / 32, 1, std::max(1, cv::getNumThreads()));
-    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
-        for (int b = range.start; b < range.end; ++b) {
-            const int y0 = int(qint64(rows) * b / bands);
-            const int y1 = int(qint64(rows) * (b + 1) / bands);
-            cv::Mat band = dst.rowRange(y0, y1);
-            cv::GaussianBlur(src.rowRange(y0, y1), band, cv::Size(kernel, kernel), sigma, sigma,
-                             cv::BORDER_REPLICATE);
-        }
+    ParallelRows::forEachBand(0, rows, qint64(src.cols) * kernel, [&](int y0, int y1) {
+        cv::Mat band = dst.rowRange(y0, y1);
+        cv::GaussianBlur(src.rowRange(y0, y1), band, cv::Size(kernel, kernel), sigma, sigma, cv::BORDER_REPLICATE);
     });
 }
 
@@ -70,10 +64,7 @@ void Blur::gaussianBlur(FloatImage& image, double radius)
     const QSize size = image.size();
     SourceBuffer buffer;
     cv::Mat& src = buffer.acquire(size.height(), size.width(), CV_32FC1);
-    {
-        const QList<float> samples = image.pixels();
-        std::memcpy(src.data, samples.constData(), size_t(samples.size()) * sizeof(float));
-    }
+    std::memcpy(src.data, image.constData(), size_t(size.width()) * size_t(size.height()) * sizeof(float));
     // The result goes straight into the image's own samples.
     cv::Mat dst = OpenCVImageConversion::floatImage2MatReference(image);
     blurInBands(src, dst, kernelSizeForRadius(radius), radius / 2);

@@ -2,9 +2,11 @@
 
 #include "framework/error.h"
 #include "imaging/opencvimageconversion.h"
+#include "imaging/parallelrows.h"
+
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <opencv2/core.hpp>
-#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -22,16 +24,58 @@ namespace {
 constexpr double kFar = 1000000.0;
 constexpr double kEpsilon = 1e-3;
 constexpr double kSqrt2 = 1.4142136;
-// edgedf never goes below -sqrt(2)/2, so a candidate whose integer offset is longer
-// than the current distance plus this margin cannot win; it is dropped before any
-// square root is taken.
-constexpr double kPruneMargin = 0.75;
+// A candidate at a non-zero offset (dx, dy) to an object pixel of coverage a is
+// never nearer than (n2 + (1/2 - a) M - m / 2) / sqrt(n2), with n2 = dx^2 + dy^2,
+// M and m the larger and smaller of |dx| and |dy| (edgedf lies above its straight
+// middle part on the low side and at most m / (2 sqrt(n2)) below it on the high
+// side). Comparing squares tells without a square root or a division that a
+// candidate cannot win; the relative slack keeps the test on the safe side of
+// rounding, so only candidates that could never beat the current distance are dropped.
+constexpr double kBoundSlack = 1.0 + 1e-9;
 
-inline double pruneBound(double dist)
+inline bool cannotWin(int nx, int ny, double a, double olddist)
 {
-    const double d = dist + kPruneMargin;
-    return d * d;
+    const double t = olddist - kEpsilon;
+    if (!(t > 0.49))
+        return true; // no non-zero offset comes nearer than 0.5
+    const int ax = std::abs(nx);
+    const int ay = std::abs(ny);
+    const double big = double(std::max(ax, ay));
+    const double small = double(std::min(ax, ay));
+    const double n2 = double(nx) * nx + double(ny) * ny;
+    const double l = n2 + (0.5 - a) * big - 0.5 * small;
+    return l * l > t * t * n2 * kBoundSlack;
 }
+
+// edgedf for the integer direction (dx, dy) of length di, which edgedf would
+// compute again for the normalisation; same operations, same values.
+inline double edgedfOffset(double dx, double dy, double di, double a)
+{
+    if (dx == 0 || dy == 0)
+        return 0.5 - a;
+    double gx = std::fabs(dx / di);
+    double gy = std::fabs(dy / di);
+    if (gx < gy)
+        std::swap(gx, gy);
+    // a1 = 0.5 gy / gx is 0.5 m / M; where a lies clearly inside the straight
+    // middle part the two divisions for a1 are not needed.
+    const double big = std::max(std::fabs(dx), std::fabs(dy));
+    const double half = 0.5 * std::min(std::fabs(dx), std::fabs(dy));
+    if (a * big > half * (1.0 + 1e-9) && (1.0 - a) * big > half * (1.0 + 1e-9))
+        return (0.5 - a) * gx;
+    const double a1 = 0.5 * gy / gx;
+    if (a < a1)
+        return 0.5 * (gx + gy) - std::sqrt(2.0 * gx * gy * a);
+    if (a < (1.0 - a1))
+        return (0.5 - a) * gx;
+    return -0.5 * (gx + gy) + std::sqrt(2.0 * gx * gy * (1.0 - a));
+}
+
+template <class T>
+struct FreeDeleter
+{
+    void operator()(T* p) const { std::free(p); }
+};
 
 inline void gradientAt(const double* img, int w, int k, double& gx, double& gy)
 {
@@ -109,23 +153,38 @@ public:
     {
     }
 
+    // One stamp per pixel: the scan in which it last changed (1 for its initial
+    // state). A candidate whose neighbour did not change since this scan last ran
+    // over the row was already offered and lost, or is held; it is not offered again.
+    bool allocateStamps()
+    {
+        mStamps.reset(static_cast<uint32_t*>(std::malloc(size_t(mW) * size_t(mH) * sizeof(uint32_t))));
+        return bool(mStamps);
+    }
+
     void initialise()
     {
-        const qsizetype n = qsizetype(mW) * mH;
-        for (qsizetype i = 0; i < n; ++i) {
-            mDistX[i] = 0;
-            mDistY[i] = 0;
-            const double a = mImg[i];
-            if (a <= 0.0) {
-                mDist[i] = kFar;
-            } else if (a < 1.0) {
-                double gx, gy;
-                mGradient.at(int(i), gx, gy);
-                mDist[i] = edgedf(gx, gy, a);
-            } else {
-                mDist[i] = 0.0;
+        // Rows are independent; filling them in parallel also spreads the first
+        // touch of the fresh buffers.
+        ParallelRows::forEachBand(0, mH, mW, [this](int first, int end) {
+            uint32_t* stamps = mStamps.get();
+            for (qsizetype i = qsizetype(first) * mW; i < qsizetype(end) * mW; ++i) {
+                if (stamps)
+                    stamps[i] = 1;
+                mDistX[i] = 0;
+                mDistY[i] = 0;
+                const double a = mImg[i];
+                if (a <= 0.0) {
+                    mDist[i] = kFar;
+                } else if (a < 1.0) {
+                    double gx, gy;
+                    mGradient.at(int(i), gx, gy);
+                    mDist[i] = edgedf(gx, gy, a);
+                } else {
+                    mDist[i] = 0.0;
+                }
             }
-        }
+        });
     }
 
     void sweep()
@@ -140,7 +199,7 @@ public:
             for (int y = 1; y < h; ++y) {
                 ++stamp;
                 if (lastFLR[y] == 0 || rowChanged[y] > lastFLR[y] || rowChanged[y - 1] > lastFLR[y]) {
-                    if (forwardRight(y)) {
+                    if (forwardRight(y, lastFLR[y], stamp)) {
                         rowChanged[y] = stamp;
                         changed = true;
                     }
@@ -148,7 +207,7 @@ public:
                 lastFLR[y] = stamp;
                 ++stamp;
                 if (lastFRL[y] == 0 || rowChanged[y] > lastFRL[y]) {
-                    if (forwardLeft(y)) {
+                    if (forwardLeft(y, lastFRL[y], stamp)) {
                         rowChanged[y] = stamp;
                         changed = true;
                     }
@@ -158,7 +217,7 @@ public:
             for (int y = h - 2; y >= 0; --y) {
                 ++stamp;
                 if (lastBRL[y] == 0 || rowChanged[y] > lastBRL[y] || rowChanged[y + 1] > lastBRL[y]) {
-                    if (backwardLeft(y)) {
+                    if (backwardLeft(y, lastBRL[y], stamp)) {
                         rowChanged[y] = stamp;
                         changed = true;
                     }
@@ -166,7 +225,7 @@ public:
                 lastBRL[y] = stamp;
                 ++stamp;
                 if (lastBLR[y] == 0 || rowChanged[y] > lastBLR[y]) {
-                    if (backwardRight(y)) {
+                    if (backwardRight(y, lastBLR[y], stamp)) {
                         rowChanged[y] = stamp;
                         changed = true;
                     }
@@ -188,20 +247,21 @@ private:
         const double dx = nx;
         const double dy = ny;
         const double di = std::sqrt(dx * dx + dy * dy);
-        return di + edgedf(dx, dy, a);
+        return di + edgedfOffset(dx, dy, di, a);
     }
 
     // The candidate of pixel p from its neighbour p + (DX, DY).
     template <int DX, int DY>
-    inline bool candidate(int p, double& olddist, double& bound2)
+    inline bool candidate(int p, double& olddist, uint32_t since, uint32_t stamp)
     {
         const int c = p + DX + DY * mW;
+        uint32_t* stamps = mStamps.get();
+        if (stamps && stamps[c] <= since)
+            return false;
         const int nx = int(mDistX[c]) - DX;
         const int ny = int(mDistY[c]) - DY;
         // The same offset names the same object pixel, hence the same distance.
         if (nx == mDistX[p] && ny == mDistY[p])
-            return false;
-        if (double(nx) * nx + double(ny) * ny >= bound2)
             return false;
         // Offsets are stored in 16 bits; one that does not fit would point elsewhere.
         if (!fitsOffset(nx) || !fitsOffset(ny))
@@ -210,51 +270,51 @@ private:
         const double a = clampCoverage(mImg[closest]);
         if (a == 0.0)
             return false; // 1000000: never closer than a distance already held
+        if ((nx != 0 || ny != 0) && cannotWin(nx, ny, a, olddist))
+            return false;
         const double newdist = distanceTo(closest, nx, ny, a);
         if (!(newdist < olddist - kEpsilon))
             return false;
         mDistX[p] = short(nx);
         mDistY[p] = short(ny);
         mDist[p] = newdist;
+        if (stamps)
+            stamps[p] = stamp;
         olddist = newdist;
-        bound2 = pruneBound(newdist);
         return true;
     }
 
     // Forward pass, left to right: from the left, upper-left, upper and upper-right neighbours.
-    bool forwardRight(int y)
+    bool forwardRight(int y, uint32_t since, uint32_t stamp)
     {
         bool changed = false;
         int p = y * mW;
         double od = mDist[p];
         if (od > 0) {
-            double b = pruneBound(od);
-            changed |= candidate<0, -1>(p, od, b);
-            changed |= candidate<1, -1>(p, od, b);
+            changed |= candidate<0, -1>(p, od, since, stamp);
+            changed |= candidate<1, -1>(p, od, since, stamp);
         }
         ++p;
         for (int x = 1; x < mW - 1; ++x, ++p) {
             od = mDist[p];
             if (!(od > 0))
                 continue;
-            double b = pruneBound(od);
-            changed |= candidate<-1, 0>(p, od, b);
-            changed |= candidate<-1, -1>(p, od, b);
-            changed |= candidate<0, -1>(p, od, b);
-            changed |= candidate<1, -1>(p, od, b);
+            changed |= candidate<-1, 0>(p, od, since, stamp);
+            changed |= candidate<-1, -1>(p, od, since, stamp);
+            changed |= candidate<0, -1>(p, od, since, stamp);
+            changed |= candidate<1, -1>(p, od, since, stamp);
         }
         od = mDist[p];
         if (od > 0) {
-            double b = pruneBound(od);
-            changed |= candidate<-1, 0>(p, od, b);
-            changed |= candidate<-1, -1>(p, od, b);
-            changed |= candidate<0, -1>(p, od, b);
+            changed |= candidate<-1, 0>(p, od, since, stamp);
+            changed |= candidate<-1, -1>(p, od, since, stamp);
+            changed |= candidate<0, -1>(p, od, since, stamp);
         }
         return changed;
     }
 
     // Forward pass, right to left: from the right neighbour.
-    bool forwardLeft(int y)
+    bool forwardLeft(int y, uint32_t since, uint32_t stamp)
     {
         bool changed = false;
         int p = y * mW + mW - 2;
@@ -262,46 +322,42 @@ private:
             double od = mDist[p];
             if (!(od > 0))
                 continue;
-            double b = pruneBound(od);
-            changed |= candidate<1, 0>(p, od, b);
+            changed |= candidate<1, 0>(p, od, since, stamp);
         }
         return changed;
     }
 
     // Backward pass, right to left: from the right, lower-right, lower and lower-left neighbours.
-    bool backwardLeft(int y)
+    bool backwardLeft(int y, uint32_t since, uint32_t stamp)
     {
         bool changed = false;
         int p = y * mW + mW - 1;
         double od = mDist[p];
         if (od > 0) {
-            double b = pruneBound(od);
-            changed |= candidate<0, 1>(p, od, b);
-            changed |= candidate<-1, 1>(p, od, b);
+            changed |= candidate<0, 1>(p, od, since, stamp);
+            changed |= candidate<-1, 1>(p, od, since, stamp);
         }
         --p;
         for (int x = mW - 2; x > 0; --x, --p) {
             od = mDist[p];
             if (!(od > 0))
                 continue;
-            double b = pruneBound(od);
-            changed |= candidate<1, 0>(p, od, b);
-            changed |= candidate<1, 1>(p, od, b);
-            changed |= candidate<0, 1>(p, od, b);
-            changed |= candidate<-1, 1>(p, od, b);
+            changed |= candidate<1, 0>(p, od, since, stamp);
+            changed |= candidate<1, 1>(p, od, since, stamp);
+            changed |= candidate<0, 1>(p, od, since, stamp);
+            changed |= candidate<-1, 1>(p, od, since, stamp);
         }
         od = mDist[p];
         if (od > 0) {
-            double b = pruneBound(od);
-            changed |= candidate<1, 0>(p, od, b);
-            changed |= candidate<1, 1>(p, od, b);
-            changed |= candidate<0, 1>(p, od, b);
+            changed |= candidate<1, 0>(p, od, since, stamp);
+            changed |= candidate<1, 1>(p, od, since, stamp);
+            changed |= candidate<0, 1>(p, od, since, stamp);
         }
         return changed;
     }
 
     // Backward pass, left to right: from the left neighbour.
-    bool backwardRight(int y)
+    bool backwardRight(int y, uint32_t since, uint32_t stamp)
     {
         bool changed = false;
         int p = y * mW + 1;
@@ -309,8 +365,7 @@ private:
             double od = mDist[p];
             if (!(od > 0))
                 continue;
-            double b = pruneBound(od);
-            changed |= candidate<-1, 0>(p, od, b);
+            changed |= candidate<-1, 0>(p, od, since, stamp);
         }
         return changed;
     }
@@ -322,6 +377,7 @@ private:
     short* mDistX;
     short* mDistY;
     double* mDist;
+    std::unique_ptr<uint32_t, FreeDeleter<uint32_t>> mStamps;
 };
 
 // The transform along one column or one row of n pixels, with a single offset array.
@@ -374,6 +430,9 @@ void runTransform(const double* img, Gradient gradient, int w, int h, short* dis
     if (w <= 0 || h <= 0)
         return;
     Sweeper<Gradient> sweeper(img, gradient, w, h, distx, disty, dist);
+    // Without room for the stamps every candidate is simply offered again.
+    if (w > 1 && h > 1)
+        sweeper.allocateStamps();
     sweeper.initialise();
     if (w == 1 && h == 1)
         return;
@@ -414,11 +473,6 @@ QImage as32BitWithAlpha(const QImage& image)
 }
 
 template <class T>
-struct FreeDeleter
-{
-    void operator()(T* p) const { std::free(p); }
-};
-template <class T>
 using MallocPtr = std::unique_ptr<T, FreeDeleter<T>>;
 
 template <class T>
@@ -428,6 +482,61 @@ MallocPtr<T> allocArray(qsizetype n, bool zero)
         n = 1;
     void* p = zero ? std::calloc(size_t(n), sizeof(T)) : std::malloc(size_t(n) * sizeof(T));
     return MallocPtr<T>(static_cast<T*>(p));
+}
+
+// Splits the area of rect (image coordinates; inside holds one flag per pixel of
+// box) at rows, then columns, that hold no flagged pixel, into tight rectangles.
+// Flagged pixels of two results are never neighbours.
+void splitAtEmptyLines(const uchar* inside, const QRect& box, QRect rect, int depth, std::vector<QRect>& parts)
+{
+    const int bw = box.width();
+    std::vector<uchar> rows(size_t(rect.height()), 0), cols(size_t(rect.width()), 0);
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const uchar* line = inside + size_t(y - box.top()) * bw + (rect.left() - box.left());
+        uchar any = 0;
+        for (int x = 0; x < rect.width(); ++x) {
+            any |= line[x];
+            cols[size_t(x)] |= line[x];
+        }
+        rows[size_t(y - rect.top())] = any;
+    }
+    auto runs = [](const std::vector<uchar>& flags) {
+        std::vector<std::pair<int, int>> found;
+        for (int i = 0; i < int(flags.size());) {
+            if (!flags[size_t(i)]) {
+                ++i;
+                continue;
+            }
+            int j = i;
+            while (j < int(flags.size()) && flags[size_t(j)])
+                ++j;
+            found.emplace_back(i, j - 1);
+            i = j;
+        }
+        return found;
+    };
+    const auto rowRuns = runs(rows);
+    const auto colRuns = runs(cols);
+    if (rowRuns.empty())
+        return;
+    const QRect tight(QPoint(rect.left() + colRuns.front().first, rect.top() + rowRuns.front().first),
+                      QPoint(rect.left() + colRuns.back().second, rect.top() + rowRuns.back().second));
+    // Deep splitting only pays for sprite sheets; stop well before it costs.
+    if (depth >= 6 || (rowRuns.size() == 1 && colRuns.size() == 1)) {
+        parts.push_back(tight);
+        return;
+    }
+    if (rowRuns.size() > 1) {
+        for (const auto& r : rowRuns)
+            splitAtEmptyLines(inside, box, QRect(QPoint(tight.left(), rect.top() + r.first),
+                                                 QPoint(tight.right(), rect.top() + r.second)),
+                              depth + 1, parts);
+    } else {
+        for (const auto& c : colRuns)
+            splitAtEmptyLines(inside, box, QRect(QPoint(rect.left() + c.first, tight.top()),
+                                                 QPoint(rect.left() + c.second, tight.bottom())),
+                              depth + 1, parts);
+    }
 }
 
 } // namespace
@@ -524,8 +633,8 @@ QImage DistanceField::reduceSemiTransparentParts(const QImage& image)
     const int w = result.width();
     const int h = result.height();
     const qsizetype bpl = result.bytesPerLine();
-    cv::parallel_for_(cv::Range(0, h), [&](const cv::Range& rows) {
-        for (int y = rows.start; y < rows.end; ++y) {
+    ParallelRows::forEachBand(0, h, w, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
             quint32* line = reinterpret_cast<quint32*>(bits + y * bpl);
             const uchar* a = newAlpha.ptr<uchar>(y);
             for (int x = 0; x < w; ++x)
@@ -591,21 +700,19 @@ double* DistanceField::distanceField(const double* coverage, int w, int h)
 
 FloatImage DistanceField::distanceField(const QImage& image, const FloatImage& mask)
 {
-    const int w = mask.size().width();
-    const int h = mask.size().height();
-    const qsizetype count = qsizetype(w) * h;
+    const int w = mask.width();
+    const int h = mask.height();
     QList<float> out;
     try {
-        out.resize(count);
+        out.resize(qsizetype(w) * h);
     } catch (const std::bad_alloc&) {
         throw OutOfMemoryError();
     }
-    if (count == 0)
+    if (w <= 0 || h <= 0)
         return FloatImage(w, h, out);
 
     const QImage src = as32BitWithAlpha(image);
-    const QList<float> maskSamples = mask.pixels();
-    const float* m = maskSamples.constData();
+    const float* m = mask.constData();
     const int iw = src.width();
     const int ih = src.height();
     const uchar* srcBits = src.constBits();
@@ -620,11 +727,10 @@ FloatImage DistanceField::distanceField(const QImage& image, const FloatImage& m
         return std::clamp(1.0 - double(m[qsizetype(y) * w + x]) * alpha / 255.0, 0.0, 1.0);
     };
 
-    // Only pixels that are not wholly object take part; everything else keeps
-    // distance 0. Rows are scanned in parallel for their extent.
-    std::vector<int> rowMin(h, w), rowMax(h, -1);
-    cv::parallel_for_(cv::Range(0, h), [&](const cv::Range& rows) {
-        for (int y = rows.start; y < rows.end; ++y) {
+    // Only pixels that are not wholly object take part; all others keep distance 0.
+    std::vector<int> rowMin(size_t(h), w), rowMax(size_t(h), -1);
+    ParallelRows::forEachBand(0, h, w, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
             int lo = w, hi = -1;
             for (int x = 0; x < w; ++x) {
                 if (coverageAt(x, y) < 1.0) {
@@ -633,108 +739,77 @@ FloatImage DistanceField::distanceField(const QImage& image, const FloatImage& m
                     hi = x;
                 }
             }
-            rowMin[y] = lo;
-            rowMax[y] = hi;
+            rowMin[size_t(y)] = lo;
+            rowMax[size_t(y)] = hi;
         }
     });
-    int left = w, right = -1, top = h, bottom = -1;
-    for (int y = 0; y < h; ++y) {
-        if (rowMax[y] < 0)
-            continue;
-        left = std::min(left, rowMin[y]);
-        right = std::max(right, rowMax[y]);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-    }
-    if (right < 0)
+    QRect box;
+    for (int y = 0; y < h; ++y)
+        if (rowMax[size_t(y)] >= 0)
+            box |= QRect(QPoint(rowMin[size_t(y)], y), QPoint(rowMax[size_t(y)], y));
+    if (box.isNull())
         return FloatImage(w, h, out);
 
-    // Separate bodies never read each other's pixels (only constant object pixels
-    // lie between them), so each is transformed on its own crop, in parallel.
-    const int bw = right - left + 1;
-    const int bh = bottom - top + 1;
-    cv::Mat labels;
-    cv::Mat stats;
-    int labelCount = 0;
-    try {
-        cv::Mat inside(bh, bw, CV_8UC1);
-        cv::parallel_for_(cv::Range(0, bh), [&](const cv::Range& rows) {
-            for (int y = rows.start; y < rows.end; ++y) {
-                uchar* line = inside.ptr<uchar>(y);
-                for (int x = 0; x < bw; ++x)
-                    line[x] = coverageAt(left + x, top + y) < 1.0 ? 255 : 0;
+    // Parts of the sprite separated by whole rows or columns of object pixels never
+    // read each other's pixels, so each is transformed on a crop of its own, in parallel.
+    std::vector<QRect> parts;
+    {
+        std::vector<uchar> inside(size_t(box.width()) * box.height());
+        ParallelRows::forEachBand(box.top(), box.bottom() + 1, box.width(), [&](int first, int end) {
+            for (int y = first; y < end; ++y) {
+                uchar* line = inside.data() + size_t(y - box.top()) * box.width();
+                for (int x = box.left(); x <= box.right(); ++x)
+                    line[x - box.left()] = coverageAt(x, y) < 1.0;
             }
         });
-        cv::Mat centroids;
-        labelCount = cv::connectedComponentsWithStats(inside, labels, stats, centroids, 8, CV_32S);
-    } catch (const cv::Exception&) {
-        throw OutOfMemoryError();
+        splitAtEmptyLines(inside.data(), box, box, 0, parts);
     }
-
-    struct Body
-    {
-        int label;
-        QRect crop; // in image coordinates, one pixel of frame around the body
-        qsizetype area;
-    };
-    std::vector<Body> bodies;
-    for (int label = 1; label < labelCount; ++label) {
-        const int* s = stats.ptr<int>(label);
-        QRect box(left + s[cv::CC_STAT_LEFT], top + s[cv::CC_STAT_TOP], s[cv::CC_STAT_WIDTH], s[cv::CC_STAT_HEIGHT]);
-        box = box.adjusted(-1, -1, 1, 1) & QRect(0, 0, w, h);
-        bodies.push_back({label, box, qsizetype(box.width()) * box.height()});
-    }
-    // Largest first, so a big body does not start last.
-    std::sort(bodies.begin(), bodies.end(), [](const Body& a, const Body& b) { return a.area > b.area; });
+    std::sort(parts.begin(), parts.end(), [](const QRect& a, const QRect& b) {
+        return qint64(a.width()) * a.height() > qint64(b.width()) * b.height();
+    });
 
     float* result = out.data();
     std::atomic<bool> outOfMemory{false};
-    cv::parallel_for_(cv::Range(0, int(bodies.size())), [&](const cv::Range& range) {
-        for (int bi = range.start; bi < range.end; ++bi) {
-            const Body& body = bodies[size_t(bi)];
-            const int cw = body.crop.width();
-            const int ch = body.crop.height();
-            const qsizetype cn = qsizetype(cw) * ch;
-            MallocPtr<double> img = allocArray<double>(cn, false);
-            MallocPtr<short> distx = allocArray<short>(cn, false);
-            MallocPtr<short> disty = allocArray<short>(cn, false);
-            MallocPtr<double> dist = allocArray<double>(cn, false);
-            if (!img || !distx || !disty || !dist) {
-                outOfMemory = true;
-                continue;
-            }
-            for (int y = 0; y < ch; ++y) {
-                const int iy = body.crop.top() + y;
-                const int ly = iy - top;
-                const int* labelLine = (ly >= 0 && ly < bh) ? labels.ptr<int>(ly) : nullptr;
-                double* line = img.get() + qsizetype(y) * cw;
-                for (int x = 0; x < cw; ++x) {
-                    const int ix = body.crop.left() + x;
-                    const int lx = ix - left;
-                    const double cov = coverageAt(ix, iy);
-                    const bool other = cov < 1.0 && labelLine && lx >= 0 && lx < bw && labelLine[lx] != body.label;
-                    // Pixels of other bodies become object pixels: this body never reads them.
-                    line[x] = other ? 1.0 : cov;
-                }
-            }
-            runTransform(img.get(), ComputedGradient{img.get(), cw, ch}, cw, ch, distx.get(), disty.get(), dist.get());
-            for (int y = 0; y < ch; ++y) {
-                const int iy = body.crop.top() + y;
-                const int ly = iy - top;
-                if (ly < 0 || ly >= bh)
-                    continue;
-                const int* labelLine = labels.ptr<int>(ly);
-                const double* dline = dist.get() + qsizetype(y) * cw;
-                float* oline = result + qsizetype(iy) * w;
-                for (int x = 0; x < cw; ++x) {
-                    const int ix = body.crop.left() + x;
-                    const int lx = ix - left;
-                    if (lx >= 0 && lx < bw && labelLine[lx] == body.label)
-                        oline[ix] = float(std::max(0.0, dline[x]));
-                }
-            }
+    auto transformPart = [&](const QRect& part) {
+        const QRect crop = part.adjusted(-1, -1, 1, 1) & QRect(0, 0, w, h);
+        const int cw = crop.width();
+        const int ch = crop.height();
+        const qsizetype cn = qsizetype(cw) * ch;
+        MallocPtr<double> img = allocArray<double>(cn, false);
+        MallocPtr<short> distx = allocArray<short>(cn, false);
+        MallocPtr<short> disty = allocArray<short>(cn, false);
+        MallocPtr<double> dist = allocArray<double>(cn, false);
+        if (!img || !distx || !disty || !dist) {
+            outOfMemory = true;
+            return;
         }
-    });
+        // Filled in parallel: the first touch of fresh pages is the costly part.
+        ParallelRows::forEachBand(0, ch, cw, [&](int first, int end) {
+            for (int y = first; y < end; ++y) {
+                const int iy = crop.top() + y;
+                double* line = img.get() + qsizetype(y) * cw;
+                const bool rowInPart = iy >= part.top() && iy <= part.bottom();
+                for (int x = 0; x < cw; ++x) {
+                    const int ix = crop.left() + x;
+                    const double cov = coverageAt(ix, iy);
+                    // Pixels of other parts become object pixels: this part never reads them.
+                    const bool mine = rowInPart && ix >= part.left() && ix <= part.right();
+                    line[x] = (mine || !(cov < 1.0)) ? cov : 1.0;
+                }
+            }
+        });
+        runTransform(img.get(), ComputedGradient{img.get(), cw, ch}, cw, ch, distx.get(), disty.get(), dist.get());
+        for (int iy = part.top(); iy <= part.bottom(); ++iy) {
+            const double* dline = dist.get() + qsizetype(iy - crop.top()) * cw - crop.left();
+            float* oline = result + qsizetype(iy) * w;
+            for (int ix = part.left(); ix <= part.right(); ++ix)
+                oline[ix] = float(std::max(0.0, dline[ix]));
+        }
+    };
+    if (parts.size() == 1)
+        transformPart(parts.front());
+    else
+        QtConcurrent::blockingMap(parts, transformPart);
     if (outOfMemory)
         throw OutOfMemoryError();
     return FloatImage(w, h, out);
@@ -763,8 +838,8 @@ FloatImage DistanceField::distanceFieldToHeightField(const FloatImage& distances
     const float* s = src.constData();
     float* d = out.data();
     const float* t = table.constData();
-    cv::parallel_for_(cv::Range(0, h), [&](const cv::Range& rows) {
-        for (int y = rows.start; y < rows.end; ++y) {
+    ParallelRows::forEachBand(0, h, w, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
             const float* sl = s + qsizetype(y) * w;
             float* dl = d + qsizetype(y) * w;
             for (int x = 0; x < w; ++x) {

@@ -1,8 +1,6 @@
 #include "imaging/emboss.h"
 
-#include "imaging/opencvimageconversion.h"
-
-#include <opencv2/core/utility.hpp>
+#include "imaging/parallelrows.h"
 
 void Emboss::emboss(const QImage& image, double height, FloatImage& output, QRect rect)
 {
@@ -18,15 +16,14 @@ void Emboss::emboss(const QImage& image, double height, FloatImage& output, QRec
         return;
 
     const int w = output.size().width();
-    cv::Mat out = OpenCVImageConversion::floatImage2MatReference(output);
-    float* samples = out.ptr<float>();
+    float* samples = output.data();
     const uchar* bits = src.constBits();
     const qsizetype bpl = src.bytesPerLine();
     constexpr double kR = 0.2126 / 256;
     constexpr double kG = 0.7152 / 256;
     constexpr double kB = 0.0722 / 256;
-    cv::parallel_for_(cv::Range(rect.top(), rect.bottom() + 1), [&](const cv::Range& rows) {
-        for (int y = rows.start; y < rows.end; ++y) {
+    ParallelRows::forEachBand(rect.top(), rect.bottom() + 1, rect.width(), [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
             const quint32* line = reinterpret_cast<const quint32*>(bits + y * bpl);
             float* dst = samples + qsizetype(y) * w;
             for (int x = rect.left(); x <= rect.right(); ++x) {

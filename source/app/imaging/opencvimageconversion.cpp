@@ -36,21 +36,14 @@ cv::Mat OpenCVImageConversion::floatImage2Mat(const FloatImage& image)
 {
     const QSize size = image.size();
     cv::Mat mat(size.height(), size.width(), CV_32FC1);
-    const QList<float> samples = image.pixels();
-    if (!samples.isEmpty())
-        std::memcpy(mat.data, samples.constData(), size_t(samples.size()) * sizeof(float));
+    if (!image.isEmpty())
+        std::memcpy(mat.data, image.constData(), size_t(image.width()) * size_t(image.height()) * sizeof(float));
     return mat;
 }
 
 cv::Mat OpenCVImageConversion::floatImage2MatReference(FloatImage& image)
 {
-    const QSize size = image.size();
-    // Take the samples out so that writing them does not copy on the image's behalf.
-    QList<float> samples = image.pixels();
-    image.setPixels(QList<float>());
-    float* data = samples.data();
-    image.setPixels(samples);
-    return cv::Mat(size.height(), size.width(), CV_32FC1, data);
+    return cv::Mat(image.height(), image.width(), CV_32FC1, image.data());
 }
 
 FloatImage OpenCVImageConversion::mat2FloatImage(const cv::Mat& mat)
@@ -68,9 +61,8 @@ cv::Mat OpenCVImageConversion::angleImage2Mat(const AngleImage& image)
     static_assert(sizeof(AngleImage::Pixel) == 4, "slope pixels are two 16-bit values");
     const QSize size = image.size();
     cv::Mat mat(size.height(), size.width(), CV_16SC2);
-    const QList<AngleImage::Pixel> pixels = image.pixels();
-    if (!pixels.isEmpty())
-        std::memcpy(mat.data, pixels.constData(), size_t(pixels.size()) * sizeof(AngleImage::Pixel));
+    if (!image.isEmpty())
+        std::memcpy(mat.data, image.constData(), size_t(image.width()) * size_t(image.height()) * 4);
     return mat;
 }
 
@@ -80,7 +72,7 @@ AngleImage OpenCVImageConversion::mat2AngleImage(const cv::Mat& mat)
     QList<AngleImage::Pixel> pixels;
     pixels.resize(qsizetype(mat.rows) * mat.cols);
     for (int y = 0; y < mat.rows; ++y)
-        std::memcpy(pixels.data() + qsizetype(y) * mat.cols, mat.ptr<short>(y), size_t(mat.cols) * 4);
+        std::memcpy(static_cast<void*>(pixels.data() + qsizetype(y) * mat.cols), mat.ptr<short>(y), size_t(mat.cols) * 4);
     return AngleImage(mat.cols, mat.rows, pixels);
 }
 

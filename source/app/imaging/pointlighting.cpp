@@ -1,8 +1,7 @@
 #include "imaging/pointlighting.h"
 
 #include "framework/error.h"
-
-#include <opencv2/core/utility.hpp>
+#include "imaging/parallelrows.h"
 
 #include <algorithm>
 
@@ -77,8 +76,8 @@ QImage PointLighting::render(const QImage& sprite, const QImage& normalMap) cons
     const qsizetype outBpl = result.bytesPerLine();
 
     // Rows are independent, so they are lit in parallel with the same result.
-    cv::parallel_for_(cv::Range(0, h), [&](const cv::Range& rows) {
-        for (int y = rows.start; y < rows.end; ++y) {
+    ParallelRows::forEachBand(0, h, w, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
             const quint32* s = reinterpret_cast<const quint32*>(spriteBits + y * spriteBpl);
             const quint32* n = y < nh ? reinterpret_cast<const quint32*>(normalBits + y * normalBpl) : nullptr;
             quint32* out = reinterpret_cast<quint32*>(outBits + y * outBpl);
