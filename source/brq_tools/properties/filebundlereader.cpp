@@ -55,10 +55,17 @@ void FileBundleReader::open(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw ErrorDoesNotExist(QStringLiteral("Failed to load '%1'").arg(path));
     const qint64 archiveSize = file.size();
+    // A cut archive loses its directory at the end and lists nothing, which
+    // Qt's reader does not count as an error; an empty archive still ends in
+    // the end-of-directory record.
+    bool endRecord = false;
+    if (archiveSize >= 22 && file.seek(archiveSize - 22)) {
+        endRecord = file.read(4) == QByteArray("PK\x05\x06", 4);
+        file.seek(0);
+    }
     QZipReader zip(&file);
     const QList<QZipReader::FileInfo> entries = zip.fileInfoList();
-    // A cut archive loses its directory at the end and lists nothing.
-    if (zip.status() != QZipReader::NoError || (entries.isEmpty() && archiveSize > 0))
+    if (zip.status() != QZipReader::NoError || (entries.isEmpty() && !endRecord))
         throw ErrorDoesNotExist(QStringLiteral("Failed to load '%1'").arg(path));
 
     QString xmlEntry = QStringLiteral("project") + mXmlSuffix;

@@ -301,6 +301,17 @@ void TestFileBundle::readsTheProjectFolderLayout()
     QCOMPARE(doc->get<PropertyInt>("i")->value(), 12);
     QCOMPARE(doc->get<PropertyByteArray>("bytes")->value(), QByteArray("old bytes"));
 
+    // Made by another zip tool, with deflated entries.
+    FileBundleReader foreign(kXml, kBundle);
+    foreign.open(testsupport::fixturePath("bundle/folder-layout.lmp"));
+    QCOMPARE(foreign.projectFileContent(),
+             QStringLiteral("<doc><i>7</i><s>folder layout</s><bytes datafile=\"000000\"/></doc>"));
+    QFile::copy(testsupport::fixturePath("bundle/folder-layout.lmp"), path("foreign.lmp"));
+    std::unique_ptr<Document> sample = loadDocument(path("foreign.lmp"));
+    QCOMPARE(sample->get<PropertyString>("s")->value(), QStringLiteral("folder layout"));
+    QCOMPARE(sample->get<PropertyByteArray>("bytes")->value(), QByteArray("legacy payload ").repeated(20));
+    QCOMPARE(sample->get<PropertyByteArray>("bytes")->uniqueId(), QStringLiteral("000000"));
+
     // A first folder of another name is an ordinary bundle.
     writeZip(path("plain.lmp"), {{"other/", {}}, {"project.lmxml", "<doc/>"}});
     reader.open(path("plain.lmp"));
@@ -378,6 +389,14 @@ void TestFileBundle::readerErrors()
     writeAll(path("text.lmp"), "this is not a zip archive at all");
     QCOMPARE(errorOf([&] { reader.open(path("text.lmp")); }),
              QStringLiteral("Failed to load '%1'").arg(path("text.lmp")));
+
+    // An empty archive is readable; it has no project in it.
+    writeZip(path("nothing.lmp"), {});
+    QCOMPARE(errorOf([&] { reader.open(path("nothing.lmp")); }),
+             QStringLiteral("Project file 'project.lmxml' not found in '%1'").arg(path("nothing.lmp")));
+    writeAll(path("zero.lmp"), QByteArray());
+    QCOMPARE(errorOf([&] { reader.open(path("zero.lmp")); }),
+             QStringLiteral("Failed to load '%1'").arg(path("zero.lmp")));
 
     writeZip(path("noxml.lmp"), {{"datafiles/", {}}, {"datafiles/000000", "x"}});
     QCOMPARE(errorOf([&] { reader.open(path("noxml.lmp")); }),

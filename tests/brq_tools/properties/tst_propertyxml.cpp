@@ -79,6 +79,7 @@ private slots:
     void readerErrors_data();
     void readerErrors();
     void structureMatchesByFirstElementName();
+    void rootElementIsTheCallersBusiness();
     void listSkipsRefusedTags();
     void byteArrayReading();
     void damagedPayloadNamesTheDataFile_data();
@@ -466,6 +467,15 @@ void TestPropertyXml::structureMatchesByFirstElementName()
              5);
     // Children without an element keep their values.
     QCOMPARE(doc.get<PropertyInt>("i")->value(), 7);
+}
+
+void TestPropertyXml::rootElementIsTheCallersBusiness()
+{
+    // The reader fills the tree whatever the root is called; the document's
+    // reader checks the root before it reads.
+    Document doc;
+    readXml("<not_a_project version='9'><i>5</i></not_a_project>", &doc);
+    QCOMPARE(doc.get<PropertyInt>("i")->value(), 5);
 }
 
 void TestPropertyXml::listSkipsRefusedTags()
