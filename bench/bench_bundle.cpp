@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -24,6 +25,8 @@
 
 #include <cmath>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -134,6 +137,15 @@ void load(const QString& path)
     benchmark::DoNotOptimize(doc.map(kMaps - 1)->value().size());
 }
 
+// CPU seconds of every thread of the process.
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 qint64 rawBytes()
 {
     return qint64(kMaps) * fixture().doc.map(0)->value().size();
@@ -145,8 +157,14 @@ void BM_WriteBundle(benchmark::State& state)
     Fixture& f = fixture();
     const int saved = QThreadPool::globalInstance()->maxThreadCount();
     QThreadPool::globalInstance()->setMaxThreadCount(int(state.range(0)));
+    const double cpuBefore = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
     for (auto _ : state)
         save(f.doc, f.path);
+    // How many cores the save kept busy on average; on a loaded machine this
+    // says why more threads did or did not help.
+    state.counters["cores_busy"] = (processCpuSeconds() - cpuBefore) / (double(wall.nsecsElapsed()) / 1e9);
     QThreadPool::globalInstance()->setMaxThreadCount(saved);
     state.SetBytesProcessed(state.iterations() * rawBytes());
     state.counters["bundle_MB"] = double(QFileInfo(f.path).size()) / (1024.0 * 1024.0);
