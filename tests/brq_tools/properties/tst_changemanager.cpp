@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <typeinfo>
 
 namespace {
 
@@ -386,12 +387,12 @@ void TestChangeManager::printStats()
     QCOMPARE(lines.at(0), QStringLiteral("2 observables"));
     QCOMPARE(lines.at(1), QStringLiteral("1 observables with at least 2 observers"));
     QCOMPARE(lines.at(3), QStringLiteral("0 observables with at least 1000 observers"));
-    QVERIFY2(lines.at(7).startsWith(QStringLiteral("large observables: \"")), qPrintable(lines.at(7)));
-    QVERIFY(lines.at(7).contains(QStringLiteral("Thing")));
+    // The names stand in one pair of quotes, each once.
+    QCOMPARE(lines.at(7), QStringLiteral("large observables: \"%1\"").arg(QString::fromLatin1(typeid(x).name())));
     QCOMPARE(lines.at(8), QStringLiteral("deleted entries: 1"));
     QCOMPARE(lines.at(9), QStringLiteral("100 observers"));
     QCOMPARE(lines.at(10), QStringLiteral("1 observers with at least 2 observables"));
-    QCOMPARE(lines.at(16), QStringLiteral("large observers:"));
+    QCOMPARE(lines.at(16), QStringLiteral("large observers: \"\""));
     QCOMPARE(lines.at(17), QStringLiteral("deleted entries: 0"));
     QCOMPARE(lines.at(18), QString());
 }
