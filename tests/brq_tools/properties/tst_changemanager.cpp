@@ -102,6 +102,7 @@ private slots:
     void queueSquashKeepsLastAppendOrder();
     void destroyedObserverUnregistersItself();
     void printStats();
+    void printStatsNamesEachLargeTypeOnce();
 };
 
 void TestChangeManager::announcesNewestRegistrationFirstAndOnce()
@@ -395,6 +396,23 @@ void TestChangeManager::printStats()
     QCOMPARE(lines.at(16), QStringLiteral("large observers: \"\""));
     QCOMPARE(lines.at(17), QStringLiteral("deleted entries: 0"));
     QCOMPARE(lines.at(18), QString());
+}
+
+void TestChangeManager::printStatsNamesEachLargeTypeOnce()
+{
+    QStringList log;
+    Thing x(QStringLiteral("X")), y(QStringLiteral("Y"));
+    std::vector<std::unique_ptr<Recorder>> observers;
+    for (int i = 0; i < 100; ++i) {
+        observers.push_back(std::make_unique<Recorder>(QString::number(i), &log));
+        x.registerObserver(observers.back().get());
+        y.registerObserver(observers.back().get());
+    }
+    const QStringList lines = captureLog("ChangeManager", [] { ChangeManager::instance()->printStats(); });
+    QCOMPARE(lines.size(), 19);
+    QCOMPARE(lines.at(7), QStringLiteral("large observables: \"%1\"").arg(QString::fromLatin1(typeid(x).name())));
+    // Two observables each are not more than 99.
+    QCOMPARE(lines.at(16), QStringLiteral("large observers: \"\""));
 }
 
 LUMARETTO_TEST_CORE_MAIN(TestChangeManager)
