@@ -251,11 +251,12 @@ void printSide(const QHash<Key, QList<Value>>& byKey, const QSet<std::pair<Obser
     for (auto it = activeCount.cbegin(); it != activeCount.cend(); ++it) {
         if (it.value() <= 99)
             continue;
-        const QString quoted = QLatin1Char('"') + QString::fromLatin1(typeid(*it.key()).name()) + QLatin1Char('"');
-        if (!names.contains(quoted))
-            names.append(quoted);
+        const QString name = QString::fromLatin1(typeid(*it.key()).name());
+        if (!names.contains(name))
+            names.append(name);
     }
-    warning() << largeLabel << names.join(QStringLiteral(", ")).toUtf8().constData();
+    // One quoted text holding every name.
+    warning() << largeLabel << names.join(QStringLiteral(", "));
     qsizetype stale = 0;
     for (auto it = activeCount.cbegin(); it != activeCount.cend(); ++it) {
         for (const auto& other : byKey.value(it.key()))

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <typeinfo>
 
 namespace {
 
@@ -101,6 +102,7 @@ private slots:
     void queueSquashKeepsLastAppendOrder();
     void destroyedObserverUnregistersItself();
     void printStats();
+    void printStatsNamesEachLargeTypeOnce();
 };
 
 void TestChangeManager::announcesNewestRegistrationFirstAndOnce()
@@ -386,14 +388,31 @@ void TestChangeManager::printStats()
     QCOMPARE(lines.at(0), QStringLiteral("2 observables"));
     QCOMPARE(lines.at(1), QStringLiteral("1 observables with at least 2 observers"));
     QCOMPARE(lines.at(3), QStringLiteral("0 observables with at least 1000 observers"));
-    QVERIFY2(lines.at(7).startsWith(QStringLiteral("large observables: \"")), qPrintable(lines.at(7)));
-    QVERIFY(lines.at(7).contains(QStringLiteral("Thing")));
+    // The names stand in one pair of quotes, each once.
+    QCOMPARE(lines.at(7), QStringLiteral("large observables: \"%1\"").arg(QString::fromLatin1(typeid(x).name())));
     QCOMPARE(lines.at(8), QStringLiteral("deleted entries: 1"));
     QCOMPARE(lines.at(9), QStringLiteral("100 observers"));
     QCOMPARE(lines.at(10), QStringLiteral("1 observers with at least 2 observables"));
-    QCOMPARE(lines.at(16), QStringLiteral("large observers:"));
+    QCOMPARE(lines.at(16), QStringLiteral("large observers: \"\""));
     QCOMPARE(lines.at(17), QStringLiteral("deleted entries: 0"));
     QCOMPARE(lines.at(18), QString());
+}
+
+void TestChangeManager::printStatsNamesEachLargeTypeOnce()
+{
+    QStringList log;
+    Thing x(QStringLiteral("X")), y(QStringLiteral("Y"));
+    std::vector<std::unique_ptr<Recorder>> observers;
+    for (int i = 0; i < 100; ++i) {
+        observers.push_back(std::make_unique<Recorder>(QString::number(i), &log));
+        x.registerObserver(observers.back().get());
+        y.registerObserver(observers.back().get());
+    }
+    const QStringList lines = captureLog("ChangeManager", [] { ChangeManager::instance()->printStats(); });
+    QCOMPARE(lines.size(), 19);
+    QCOMPARE(lines.at(7), QStringLiteral("large observables: \"%1\"").arg(QString::fromLatin1(typeid(x).name())));
+    // Two observables each are not more than 99.
+    QCOMPARE(lines.at(16), QStringLiteral("large observers: \"\""));
 }
 
 LUMARETTO_TEST_CORE_MAIN(TestChangeManager)
