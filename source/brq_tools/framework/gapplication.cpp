@@ -409,7 +409,8 @@ void GApplication::unregisterMainWindow(GMainWindow* window)
         mOpenProjectPaths = QStringList{window->fileName()};
     if (mQuitWhenEmpty) {
         quitWhenEventLoopRuns();
-    } else if (!mLaunching && !mInLaunch && !mDisabling && thePlatform()->quitWhenLastWindowClosed()) {
+    } else if (!mLaunching && !mInLaunch && !mDisabling && !mShutdownInProgress
+               && thePlatform()->quitWhenLastWindowClosed()) {
         // A window closed by hand was the last way to reach the program.
         quitWhenEventLoopRuns();
     }
@@ -446,7 +447,7 @@ bool GApplication::closeAllWindowsAndQuit()
 
 void GApplication::quitWhenEventLoopRuns()
 {
-    mQuitRequested = true;
+    ++mQuitRequests;
     auto* d = static_cast<QCoreApplicationPrivate*>(QObjectPrivate::get(this));
     if (d->in_exec) {
         QCoreApplication::quit();
@@ -651,9 +652,9 @@ bool GApplication::notify(QObject* receiver, QEvent* event)
         emit criticalError(tr("Caught unhandled exception:<br/>%1<br/>").arg(QString::fromLocal8Bit(exception.what()))
                            + supportLine());
     } catch (...) {
-        GDebug("GApplication", GDebug::Critical)
-            << tr("Caught unhandled exception of unknown type. Please report to") + QLatin1Char(' ')
-                   + supportEmailAddress();
+        const QString text =
+            tr("Caught unhandled exception of unknown type. Please report to") + QLatin1Char(' ') + supportEmailAddress();
+        GDebug("GApplication", GDebug::Critical) << text.toUtf8().constData();
     }
     return false;
 }

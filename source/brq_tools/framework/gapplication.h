@@ -54,8 +54,8 @@ public:
     void onClickOnDock();
     QSharedPointer<AutoUpdater> updater() const { return mUpdater; }
     QMenuBar* applicationMenuBar() const { return mMenuBar; }
-    // Whether the program has asked to end (Qt acts on it once the event loop runs).
-    bool quitRequested() const { return mQuitRequested; }
+    // How often the program has asked to end (Qt acts on it once the event loop runs).
+    int quitRequests() const { return mQuitRequests; }
 
     QMenu* windowMenu() const { return mWindowMenu; }
     GAction* newAction() const { return mNewAction; }
@@ -140,7 +140,7 @@ private:
     bool mShutdownInProgress = false;
     bool mDisabling = false;
     bool mInLaunch = false;
-    bool mQuitRequested = false;
+    int mQuitRequests = 0;
     QMetaObject::Connection mActivateConnection;
     QTimer mLaunchTimer;
 };
