@@ -77,6 +77,8 @@ private:
 };
 
 static_assert(sizeof(AngleImage::Pixel) == 4);
+// A plain word: zero bytes are the default pixel, so lists may fill and move it with memset and memcpy.
+Q_DECLARE_TYPEINFO(AngleImage::Pixel, Q_PRIMITIVE_TYPE);
 
 Q_DECLARE_METATYPE(AngleImage::Pixel)
 Q_DECLARE_METATYPE(AngleImage)

@@ -1,6 +1,7 @@
 #include "imaging/normalmapper.h"
 
 #include "framework/error.h"
+#include "imaging/imagecover.h"
 #include "imaging/parallelrows.h"
 #include "imaging/slopemath.h"
 
@@ -100,7 +101,7 @@ void NormalMapper::heightMapToAngleImage(const FloatImage& heights, AngleImage& 
     if (rect.isNull())
         rect = target.rect();
     // Also kept inside the target, which callers give the heights' size.
-    rect &= heights.rect() & target.rect();
+    rect &= imageCover(heights) & imageCover(target);
     if (rect.isEmpty())
         return;
     const int width = heights.width();
@@ -174,7 +175,7 @@ void NormalMapper::angleImageToNormalMap(const AngleImage& slopes, QImage& targe
     uchar* bits = target.bits();
     if (!bits)
         throw OutOfMemoryError();
-    const QRect area = clipped(rect, slopes.rect()) & target.rect();
+    const QRect area = clipped(rect, slopes.rect()) & imageCover(slopes) & target.rect();
     if (area.isEmpty())
         return;
     const qsizetype bytesPerLine = target.bytesPerLine();

@@ -1,9 +1,9 @@
 #include "project/gifwriter.h"
 
 #include "framework/error.h"
+#include "framework/gdebug.h"
 #include "project/qimagequant.h"
 
-#include <QDebug>
 #include <QFileDevice>
 #include <QIODevice>
 #include <QPainter>
@@ -43,9 +43,9 @@ namespace {
 // Pixels of all frames side by side must fit one QImage line and the quantiser.
 constexpr qint64 kMaxCompoundPixels = INT_MAX / 16;
 
-void logWarning(const char* text)
+void logWarning(const QString& text)
 {
-    qWarning().noquote() << "gifwriter |" << text;
+    GDebug("gifwriter", GDebug::Warning) << text;
 }
 
 int clampDelay(qint64 delay)
@@ -332,7 +332,7 @@ void GifWriter::splitCompoundImage(const QImage& image)
     for (int i = 0; i < d->frames.size(); ++i) {
         QImage part = image.copy(d->width * i, 0, d->width, d->height);
         if (part.format() != QImage::Format_Indexed8) {
-            qWarning().noquote() << "gifwriter | found wrong image format" << int(part.format());
+            logWarning(QStringLiteral("found wrong image format %1").arg(int(part.format())));
             part = part.convertToFormat(QImage::Format_Indexed8, image.colorTable());
         }
         d->indexedFrames.append(part);
@@ -458,7 +458,7 @@ void GifWriter::addTransparentColorExtensionAndDelay(int delay, bool fullDispose
 void GifWriter::addImage(const QImage& image, int left, int top)
 {
     if (image.isNull()) {
-        logWarning("added image is NULL");
+        logWarning(QStringLiteral("added image is NULL"));
         return;
     }
     if (EGifPutImageDesc(d->gif, left, top, image.width(), image.height(), false, nullptr) != GIF_OK)

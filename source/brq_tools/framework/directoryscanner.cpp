@@ -1,6 +1,7 @@
 #include "directoryscanner.h"
 
 #include "filetools.h"
+#include "gdebug.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,11 +12,6 @@
 #include <system_error>
 
 namespace {
-
-void logWarning(const QString& text)
-{
-    qWarning("DirectoryScanner: %s", qPrintable(text));
-}
 
 // Canonical form of a folder, for recognising a folder that a link leads back into.
 QString canonicalDir(const QString& dir)
@@ -272,8 +268,8 @@ QString DirectoryScanner::findFileRecursive(const QString& dir, const QString& n
         it.increment(ec);
     }
     if (ec) {
-        logWarning(QStringLiteral("DirectoryScanner::findFileRecursive: unexpected error: %1")
-                       .arg(QString::fromStdString(ec.message())));
+        GDebug("DirectoryScanner", GDebug::Warning)
+            << "DirectoryScanner::findFileRecursive: unexpected error:" << ec.message().c_str();
     }
     return QString();
 }

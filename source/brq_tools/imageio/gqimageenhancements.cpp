@@ -1,11 +1,11 @@
 #include "imageio/gqimageenhancements.h"
 
 #include "framework/error.h"
+#include "framework/gdebug.h"
 #include "imageio/gfloatimage.h"
 #include "imageio/gto8bitlossless.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 
 #include <algorithm>
 #include <array>
@@ -395,22 +395,22 @@ QImage GQImageEnhancements::createHorizontalGradient(QSize size, unsigned colorL
 
 bool GQImageEnhancements::deepCompare(const QImage& a, const QImage& b)
 {
-    auto log = []() {
-        return qWarning().noquote() << "static bool GQImageEnhancements::deepCompare(const QImage &, const QImage &)";
+    auto log = [](const QString& text) {
+        GDebug("static bool GQImageEnhancements::deepCompare(const QImage &, const QImage &)", GDebug::Warning) << text;
     };
-    log() << "";
+    log(QString());
     if (a.width() != b.width()) {
-        log() << "image differs in width: " << a.width() << " != " << b.width();
+        log(QStringLiteral("image differs in width: %1 != %2").arg(a.width()).arg(b.width()));
         return false;
     }
     if (a.height() != b.height()) {
-        log() << "image differs in height: " << a.height() << " != " << b.height();
+        log(QStringLiteral("image differs in height: %1 != %2").arg(a.height()).arg(b.height()));
         return false;
     }
     for (int x = 0; x < a.width(); ++x) {
         for (int y = 0; y < a.height(); ++y) {
             if (a.pixel(x, y) != b.pixel(x, y)) {
-                log() << "image differs: " << x << y << a.pixel(x, y) << " != " << b.pixel(x, y);
+                log(QStringLiteral("image differs: %1 %2 %3 != %4").arg(x).arg(y).arg(a.pixel(x, y)).arg(b.pixel(x, y)));
                 return false;
             }
         }

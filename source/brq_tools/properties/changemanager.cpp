@@ -3,7 +3,8 @@
 #include "properties/observable.h"
 #include "properties/observer.h"
 
-#include <QDebug>
+#include "framework/gdebug.h"
+
 #include <QMap>
 #include <QStringList>
 #include <QVarLengthArray>
@@ -14,9 +15,9 @@ namespace {
 
 const char* const kFacility = "ChangeManager";
 
-void logWarning(const QString& line)
+GDebug warning()
 {
-    qWarning().noquote() << kFacility << line;
+    return GDebug(kFacility, GDebug::Warning);
 }
 
 // Set once the process-wide instance has been destroyed at exit, so that
@@ -238,38 +239,30 @@ void printSide(const QHash<Key, QList<Value>>& byKey, const QSet<std::pair<Obser
         else
             ++activeCount[p.first];
     }
-    logWarning(QStringLiteral("%1 %2").arg(activeCount.size()).arg(QLatin1String(plural)));
+    warning() << int(activeCount.size()) << plural;
     for (int threshold : {2, 10, 1000, 10000, 50000, 100000}) {
         int n = 0;
         for (int c : activeCount)
             if (c >= threshold)
                 ++n;
-        logWarning(QStringLiteral("%1 %2 with at least %3 %4")
-                       .arg(n)
-                       .arg(QLatin1String(plural))
-                       .arg(threshold)
-                       .arg(QLatin1String(otherPlural)));
+        warning() << n << plural << "with at least" << threshold << otherPlural;
     }
     QStringList names;
     for (auto it = activeCount.cbegin(); it != activeCount.cend(); ++it) {
         if (it.value() <= 99)
             continue;
-        const QString name = QString::fromLatin1(typeid(*it.key()).name());
-        const QString quoted = QLatin1Char('"') + name + QLatin1Char('"');
+        const QString quoted = QLatin1Char('"') + QString::fromLatin1(typeid(*it.key()).name()) + QLatin1Char('"');
         if (!names.contains(quoted))
             names.append(quoted);
     }
-    if (names.isEmpty())
-        logWarning(QLatin1String(largeLabel));
-    else
-        logWarning(QStringLiteral("%1 %2").arg(QLatin1String(largeLabel), names.join(QStringLiteral(", "))));
+    warning() << largeLabel << names.join(QStringLiteral(", ")).toUtf8().constData();
     qsizetype stale = 0;
     for (auto it = activeCount.cbegin(); it != activeCount.cend(); ++it) {
         for (const auto& other : byKey.value(it.key()))
             if (!active.contains(pairOf(it.key(), other)))
                 ++stale;
     }
-    logWarning(QStringLiteral("deleted entries: %1").arg(stale));
+    warning() << "deleted entries:" << static_cast<long long>(stale);
 }
 
 } // namespace
@@ -284,5 +277,5 @@ void ChangeManager::printStats() const
         mObservablesByObserver, mActivePairs,
         [](Observer* key, const Observable* other) { return Pair(key, other); }, "observers", "observables",
         "large observers:");
-    logWarning(QString());
+    warning() << "";
 }

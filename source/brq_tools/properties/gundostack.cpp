@@ -3,15 +3,15 @@
 #include "properties/finishbulkoperationcommand.h"
 #include "properties/startbulkoperationcommand.h"
 
-#include <QDebug>
+#include "framework/gdebug.h"
 
 namespace {
 
 const char* const kFacility = "GUndoStack";
 
-void logWarning(const QString& line)
+GDebug warning()
 {
-    qWarning().noquote() << kFacility << line;
+    return GDebug(kFacility, GDebug::Warning);
 }
 
 // Takes back a macro that was closed inside another open macro. Qt cannot
@@ -112,7 +112,7 @@ bool GUndoStack::isClean() const
 void GUndoStack::rollbackLastCommand()
 {
     if (isInMacro())
-        logWarning(QStringLiteral("rollbackLastCommand has no effect while a macro is open"));
+        warning() << "rollbackLastCommand has no effect while a macro is open";
     undo();
     // Qt drops everything above the index before it discards an obsolete
     // command: the undone command and any redo history go, nothing is added.
@@ -128,10 +128,10 @@ QSharedPointer<GUndoStack::MacroBlock> GUndoStack::createMacroBlockPtr(const QSt
 
 void GUndoStack::printStack()
 {
-    logWarning(QStringLiteral("-----"));
+    warning() << "-----";
     for (int i = 0; i < index(); ++i) {
         const QUndoCommand* cmd = command(i);
-        logWarning(QStringLiteral("%1 \"%2\"").arg(i).arg(cmd ? cmd->text() : QStringLiteral("<nullptr>")));
+        warning() << i << (cmd ? cmd->text() : QStringLiteral("<nullptr>"));
     }
-    logWarning(QStringLiteral("clean index: %1").arg(cleanIndex()));
+    warning() << "clean index:" << cleanIndex();
 }

@@ -1,6 +1,8 @@
 #include "testmain.h"
 
 #include "framework/directoryscanner.h"
+#include "framework/gdebug.h"
+#include "framework/glogserver.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -306,10 +308,19 @@ void TestDirectoryScanner::findFileRecursive()
 void TestDirectoryScanner::findFileRecursiveMissingFolder()
 {
     QTemporaryDir tmp;
-    QTest::failOnWarning(QRegularExpression(".*"));
+    const QString logFile = tmp.filePath("log.txt");
+    theLogServer()->setOutputFile(logFile);
     QVERIFY(DirectoryScanner().findFileRecursive(tmp.filePath("missing"), "a.png").isEmpty());
     touch(tmp.filePath("plain"));
     QVERIFY(DirectoryScanner().findFileRecursive(tmp.filePath("plain"), "plain").isEmpty());
+    // A line of its own shows that the capture works.
+    GDebug("DirectoryScanner", GDebug::Warning) << "control";
+    theLogServer()->setOutputFile(QString());
+    QFile log(logFile);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.first().contains("control"), lines.first().constData());
 }
 
 void TestDirectoryScanner::decomposedNameOnDisk()

@@ -3,7 +3,12 @@
 #include "properties/observable.h"
 #include "properties/observer.h"
 
+#include "framework/glogserver.h"
+
 #include "testmain.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -40,6 +45,28 @@ public:
     std::function<void()> mReaction;
 };
 
+
+// Runs the action with the log written into a file and returns the messages
+// of the lines of that facility.
+QStringList captureLog(const char* facility, const std::function<void()>& action)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log.txt"));
+    theLogServer()->setOutputFile(path);
+    action();
+    theLogServer()->setOutputFile(QString());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList messages;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(QStringLiteral(" | "));
+        if (parts.size() >= 4 && parts.at(2).trimmed() == QLatin1String(facility))
+            messages.append(parts.mid(3).join(QStringLiteral(" | ")).trimmed());
+    }
+    return messages;
+}
+
 } // namespace
 
 class TestChangeManager : public QObject
@@ -65,6 +92,7 @@ private slots:
     void purgeAfterManyUnregistrations();
     void queueSquashKeepsLastAppendOrder();
     void destroyedObserverUnregistersItself();
+    void printStats();
 };
 
 void TestChangeManager::announcesNewestRegistrationFirstAndOnce()
@@ -329,6 +357,35 @@ void TestChangeManager::destroyedObserverUnregistersItself()
     QVERIFY(!ChangeManager::instance()->isRegistered(raw, &x));
     x.announceChange();
     QVERIFY(log.isEmpty());
+}
+
+void TestChangeManager::printStats()
+{
+    QStringList log;
+    Thing x(QStringLiteral("X")), y(QStringLiteral("Y"));
+    std::vector<std::unique_ptr<Recorder>> observers;
+    for (int i = 0; i < 101; ++i) {
+        observers.push_back(std::make_unique<Recorder>(QString::number(i), &log));
+        x.registerObserver(observers.back().get());
+    }
+    y.registerObserver(observers.front().get());
+    // One stale entry of X; its observer has no registration left, so it is
+    // not counted among the observers.
+    x.unregister(observers.back().get());
+
+    const QStringList lines = captureLog("ChangeManager", [] { ChangeManager::instance()->printStats(); });
+    QCOMPARE(lines.size(), 19);
+    QCOMPARE(lines.at(0), QStringLiteral("2 observables"));
+    QCOMPARE(lines.at(1), QStringLiteral("1 observables with at least 2 observers"));
+    QCOMPARE(lines.at(3), QStringLiteral("0 observables with at least 1000 observers"));
+    QVERIFY2(lines.at(7).startsWith(QStringLiteral("large observables: \"")), qPrintable(lines.at(7)));
+    QVERIFY(lines.at(7).contains(QStringLiteral("Thing")));
+    QCOMPARE(lines.at(8), QStringLiteral("deleted entries: 1"));
+    QCOMPARE(lines.at(9), QStringLiteral("100 observers"));
+    QCOMPARE(lines.at(10), QStringLiteral("1 observers with at least 2 observables"));
+    QCOMPARE(lines.at(16), QStringLiteral("large observers:"));
+    QCOMPARE(lines.at(17), QStringLiteral("deleted entries: 0"));
+    QCOMPARE(lines.at(18), QString());
 }
 
 LUMARETTO_TEST_CORE_MAIN(TestChangeManager)

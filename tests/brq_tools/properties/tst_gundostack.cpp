@@ -3,7 +3,14 @@
 #include "properties/observable.h"
 #include "properties/observer.h"
 
+#include "framework/glogserver.h"
+
 #include "testmain.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -41,6 +48,28 @@ void edit(GUndoStack& stack, Knob& knob, int value, const QString& text = QStrin
     stack.push(&knob, &Knob::set, knob.mValue, value, text, mergeable, modifies);
 }
 
+
+// Runs the action with the log written into a file and returns the messages
+// of the lines of that facility.
+QStringList captureLog(const char* facility, const std::function<void()>& action)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log.txt"));
+    theLogServer()->setOutputFile(path);
+    action();
+    theLogServer()->setOutputFile(QString());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList messages;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(QStringLiteral(" | "));
+        if (parts.size() >= 4 && parts.at(2).trimmed() == QLatin1String(facility))
+            messages.append(parts.mid(3).join(QStringLiteral(" | ")).trimmed());
+    }
+    return messages;
+}
+
 } // namespace
 
 class TestGUndoStack : public QObject
@@ -71,6 +100,7 @@ private slots:
     void rollbackLastCommand();
     void isCleanSkipsNonModifyingCommands();
     void isInMacro();
+    void printStack();
 };
 
 void TestGUndoStack::unchangedValuePushesNothing()
@@ -516,6 +546,19 @@ void TestGUndoStack::isInMacro()
         QVERIFY(stack.isInMacro());
     }
     QVERIFY(!stack.isInMacro());
+}
+
+void TestGUndoStack::printStack()
+{
+    GUndoStack stack;
+    Knob a(QStringLiteral("a"));
+    edit(stack, a, 1, QStringLiteral("first"), false);
+    edit(stack, a, 2, QStringLiteral("second"), false);
+    stack.setClean();
+    edit(stack, a, 3, QStringLiteral("third"), false);
+    stack.undo();
+    const QStringList lines = captureLog("GUndoStack", [&] { stack.printStack(); });
+    QCOMPARE(lines, (QStringList{"-----", "0 \"first\"", "1 \"second\"", "clean index: 2"}));
 }
 
 LUMARETTO_TEST_CORE_MAIN(TestGUndoStack)

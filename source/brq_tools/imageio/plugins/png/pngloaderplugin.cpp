@@ -1,12 +1,11 @@
 #include "imageio/plugins/png/pngloaderplugin.h"
 
 #include "framework/error.h"
+#include "framework/filetools.h"
 #include "imageio/gto8bitlossless.h"
 #include "imageio/plugins/png/zopflipng.h"
 
 #include <QBuffer>
-#include <QDir>
-#include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
 
@@ -25,15 +24,6 @@ QByteArray encodeWithQt(const QImage& image)
     writer.setCompression(100);
     writer.write(image);
     return bytes;
-}
-
-// Atomic: written beside the target, renamed over it only when complete.
-void writeAllBytes(const QString& fileName, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(QStringLiteral("Failed to write %1: %2").arg(fileName, file.errorString()), QString(), -1);
 }
 
 } // namespace
@@ -73,7 +63,8 @@ void PNGLoaderPlugin::write(const QString& fileName, const QImage& image, const 
 
     const QByteArray qtBytes = encodeWithQt(work);
     const QByteArray bytes = recompress(qtBytes, level, work.format() == QImage::Format_Indexed8, fileName);
-    writeAllBytes(fileName, bytes);
+    // Creates the folder; written beside the target and renamed over it.
+    FileTools::writeAll(fileName, bytes, FileTools::Binary);
 }
 
 QByteArray PNGLoaderPlugin::recompress(const QByteArray& png, int level, bool keepColorType, const QString& fileName)

@@ -1,0 +1,23 @@
+// libFuzzer target for the Qt fallback reader on PNG, JPEG and GIF bytes. Other
+// content is left out: it would fuzz Qt's remaining plug-ins, not this reader.
+#include "fuzzsupport.h"
+
+#include "framework/error.h"
+#include "imageio/plugins/qt/qtfallbackloaderplugin.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzzsupport::ensureApplication();
+    const QByteArray input = fuzzsupport::bytes(data, size);
+    const bool png = input.startsWith("\x89PNG");
+    const bool jpeg = input.startsWith("\xff\xd8");
+    const bool gif = input.startsWith("GIF8");
+    if (!png && !jpeg && !gif)
+        return 0;
+    try {
+        const QImage image = QtUniversalImageLoader::QtFallbackLoaderPlugin::decode(input, QStringLiteral("fuzz.png"));
+        Q_UNUSED(image);
+    } catch (const Error&) {
+    }
+    return 0;
+}

@@ -1,0 +1,10 @@
+#include "imaging/asyncupdatethread.h"
+
+AsyncUpdateThreadBase::AsyncUpdateThreadBase() : QObject(nullptr) {}
+
+AsyncUpdateThreadBase::~AsyncUpdateThreadBase() = default;
+
+void AsyncUpdateThreadBase::logFailure(const QString& message)
+{
+    GDebug("AsyncUpdateThread", GDebug::Warning) << "background job failed:" << message;
+}

@@ -1,0 +1,859 @@
+#include "imaging/distancefield.h"
+
+#include "framework/error.h"
+#include "imaging/opencvimageconversion.h"
+#include "imaging/parallelrows.h"
+
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr double kFar = 1000000.0;
+constexpr double kEpsilon = 1e-3;
+constexpr double kSqrt2 = 1.4142136;
+// A candidate at a non-zero offset (dx, dy) to an object pixel of coverage a is
+// never nearer than (n2 + (1/2 - a) M - m / 2) / sqrt(n2), with n2 = dx^2 + dy^2,
+// M and m the larger and smaller of |dx| and |dy| (edgedf lies above its straight
+// middle part on the low side and at most m / (2 sqrt(n2)) below it on the high
+// side). Comparing squares tells without a square root or a division that a
+// candidate cannot win; the relative slack keeps the test on the safe side of
+// rounding, so only candidates that could never beat the current distance are dropped.
+constexpr double kBoundSlack = 1.0 + 1e-9;
+
+inline bool cannotWin(int nx, int ny, double a, double olddist)
+{
+    const double t = olddist - kEpsilon;
+    if (!(t > 0.49))
+        return true; // no non-zero offset comes nearer than 0.5
+    const int ax = std::abs(nx);
+    const int ay = std::abs(ny);
+    const double big = double(std::max(ax, ay));
+    const double small = double(std::min(ax, ay));
+    const double n2 = double(nx) * nx + double(ny) * ny;
+    const double l = n2 + (0.5 - a) * big - 0.5 * small;
+    return l * l > t * t * n2 * kBoundSlack;
+}
+
+// edgedf for the integer direction (dx, dy) of length di, which edgedf would
+// compute again for the normalisation; same operations, same values.
+inline double edgedfOffset(double dx, double dy, double di, double a)
+{
+    if (dx == 0 || dy == 0)
+        return 0.5 - a;
+    double gx = std::fabs(dx / di);
+    double gy = std::fabs(dy / di);
+    if (gx < gy)
+        std::swap(gx, gy);
+    // a1 = 0.5 gy / gx is 0.5 m / M; where a lies clearly inside the straight
+    // middle part the two divisions for a1 are not needed.
+    const double big = std::max(std::fabs(dx), std::fabs(dy));
+    const double half = 0.5 * std::min(std::fabs(dx), std::fabs(dy));
+    if (a * big > half * (1.0 + 1e-9) && (1.0 - a) * big > half * (1.0 + 1e-9))
+        return (0.5 - a) * gx;
+    const double a1 = 0.5 * gy / gx;
+    if (a < a1)
+        return 0.5 * (gx + gy) - std::sqrt(2.0 * gx * gy * a);
+    if (a < (1.0 - a1))
+        return (0.5 - a) * gx;
+    return -0.5 * (gx + gy) + std::sqrt(2.0 * gx * gy * (1.0 - a));
+}
+
+template <class T>
+struct FreeDeleter
+{
+    void operator()(T* p) const { std::free(p); }
+};
+
+inline void gradientAt(const double* img, int w, int k, double& gx, double& gy)
+{
+    gx = -img[k - w - 1] - kSqrt2 * img[k - 1] - img[k + w - 1] + img[k - w + 1] + kSqrt2 * img[k + 1]
+        + img[k + w + 1];
+    gy = -img[k - w - 1] - kSqrt2 * img[k - w] - img[k - w + 1] + img[k + w - 1] + kSqrt2 * img[k + w]
+        + img[k + w + 1];
+    double glength = gx * gx + gy * gy;
+    if (glength > 0.0) {
+        glength = std::sqrt(glength);
+        gx = gx / glength;
+        gy = gy / glength;
+    }
+}
+
+inline double clampCoverage(double a)
+{
+    if (a > 1.0)
+        a = 1.0;
+    if (a < 0.0)
+        a = 0.0;
+    return a;
+}
+
+inline bool fitsOffset(int v)
+{
+    return v >= -32768 && v <= 32767;
+}
+
+// Gradients handed in by the caller.
+struct ArrayGradient
+{
+    const double* gx;
+    const double* gy;
+    void at(int i, double& x, double& y) const
+    {
+        x = gx[i];
+        y = gy[i];
+    }
+};
+
+// Gradients as computegradient would store them, computed where they are needed:
+// only a pixel's own gradient is ever read, so the two arrays are not kept.
+struct ComputedGradient
+{
+    const double* img;
+    int w;
+    int h;
+    void at(int i, double& x, double& y) const
+    {
+        const int row = i / w;
+        const int col = i - row * w;
+        const double a = img[i];
+        if (col >= 1 && col <= w - 2 && row >= 1 && row <= h - 2 && a > 0.0 && a < 1.0) {
+            gradientAt(img, w, i, x, y);
+        } else {
+            x = 0.0;
+            y = 0.0;
+        }
+    }
+};
+
+// The raster sweeps of edtaa3. Candidates are visited in the published order and a
+// pixel takes one only when it is closer by more than the epsilon, so ties go to the
+// first one found and every value equals that of the plain sweeps. Work is saved only
+// where the outcome is known: a candidate with the pixel's own offset, one that is
+// too far to win, and whole row scans whose inputs did not change since they last
+// ran (they would change nothing).
+template <class Gradient>
+class Sweeper
+{
+public:
+    Sweeper(const double* img, Gradient gradient, int w, int h, short* distx, short* disty, double* dist)
+        : mImg(img), mGradient(gradient), mW(w), mH(h), mDistX(distx), mDistY(disty), mDist(dist)
+    {
+    }
+
+    // One stamp per pixel: the scan in which it last changed (1 for its initial
+    // state). A candidate whose neighbour did not change since this scan last ran
+    // over the row was already offered and lost, or is held; it is not offered again.
+    bool allocateStamps()
+    {
+        mStamps.reset(static_cast<uint32_t*>(std::malloc(size_t(mW) * size_t(mH) * sizeof(uint32_t))));
+        return bool(mStamps);
+    }
+
+    void initialise()
+    {
+        // Rows are independent; filling them in parallel also spreads the first
+        // touch of the fresh buffers.
+        ParallelRows::forEachBand(0, mH, mW, [this](int first, int end) {
+            uint32_t* stamps = mStamps.get();
+            for (qsizetype i = qsizetype(first) * mW; i < qsizetype(end) * mW; ++i) {
+                if (stamps)
+                    stamps[i] = 1;
+                mDistX[i] = 0;
+                mDistY[i] = 0;
+                const double a = mImg[i];
+                if (a <= 0.0) {
+                    mDist[i] = kFar;
+                } else if (a < 1.0) {
+                    double gx, gy;
+                    mGradient.at(int(i), gx, gy);
+                    mDist[i] = edgedf(gx, gy, a);
+                } else {
+                    mDist[i] = 0.0;
+                }
+            }
+        });
+    }
+
+    void sweep()
+    {
+        const int h = mH;
+        std::vector<uint32_t> rowChanged(h, 1);
+        std::vector<uint32_t> lastFLR(h, 0), lastFRL(h, 0), lastBRL(h, 0), lastBLR(h, 0);
+        uint32_t stamp = 1;
+        bool changed;
+        do {
+            changed = false;
+            for (int y = 1; y < h; ++y) {
+                ++stamp;
+                if (lastFLR[y] == 0 || rowChanged[y] > lastFLR[y] || rowChanged[y - 1] > lastFLR[y]) {
+                    if (forwardRight(y, lastFLR[y], stamp)) {
+                        rowChanged[y] = stamp;
+                        changed = true;
+                    }
+                }
+                lastFLR[y] = stamp;
+                ++stamp;
+                if (lastFRL[y] == 0 || rowChanged[y] > lastFRL[y]) {
+                    if (forwardLeft(y, lastFRL[y], stamp)) {
+                        rowChanged[y] = stamp;
+                        changed = true;
+                    }
+                }
+                lastFRL[y] = stamp;
+            }
+            for (int y = h - 2; y >= 0; --y) {
+                ++stamp;
+                if (lastBRL[y] == 0 || rowChanged[y] > lastBRL[y] || rowChanged[y + 1] > lastBRL[y]) {
+                    if (backwardLeft(y, lastBRL[y], stamp)) {
+                        rowChanged[y] = stamp;
+                        changed = true;
+                    }
+                }
+                lastBRL[y] = stamp;
+                ++stamp;
+                if (lastBLR[y] == 0 || rowChanged[y] > lastBLR[y]) {
+                    if (backwardRight(y, lastBLR[y], stamp)) {
+                        rowChanged[y] = stamp;
+                        changed = true;
+                    }
+                }
+                lastBLR[y] = stamp;
+            }
+        } while (changed);
+    }
+
+private:
+    // Distance from pixel p to the object pixel p - (nx, ny), whose clamped value is a > 0.
+    double distanceTo(int closest, int nx, int ny, double a) const
+    {
+        if (nx == 0 && ny == 0) {
+            double gx, gy;
+            mGradient.at(closest, gx, gy);
+            return 0.0 + edgedf(gx, gy, a);
+        }
+        const double dx = nx;
+        const double dy = ny;
+        const double di = std::sqrt(dx * dx + dy * dy);
+        return di + edgedfOffset(dx, dy, di, a);
+    }
+
+    // The candidate of pixel p from its neighbour p + (DX, DY).
+    template <int DX, int DY>
+    inline bool candidate(int p, double& olddist, uint32_t since, uint32_t stamp)
+    {
+        const int c = p + DX + DY * mW;
+        uint32_t* stamps = mStamps.get();
+        if (stamps && stamps[c] <= since)
+            return false;
+        const int nx = int(mDistX[c]) - DX;
+        const int ny = int(mDistY[c]) - DY;
+        // The same offset names the same object pixel, hence the same distance.
+        if (nx == mDistX[p] && ny == mDistY[p])
+            return false;
+        // Offsets are stored in 16 bits; one that does not fit would point elsewhere.
+        if (!fitsOffset(nx) || !fitsOffset(ny))
+            return false;
+        const int closest = p - nx - ny * mW;
+        const double a = clampCoverage(mImg[closest]);
+        if (a == 0.0)
+            return false; // 1000000: never closer than a distance already held
+        if ((nx != 0 || ny != 0) && cannotWin(nx, ny, a, olddist))
+            return false;
+        const double newdist = distanceTo(closest, nx, ny, a);
+        if (!(newdist < olddist - kEpsilon))
+            return false;
+        mDistX[p] = short(nx);
+        mDistY[p] = short(ny);
+        mDist[p] = newdist;
+        if (stamps)
+            stamps[p] = stamp;
+        olddist = newdist;
+        return true;
+    }
+
+    // Forward pass, left to right: from the left, upper-left, upper and upper-right neighbours.
+    bool forwardRight(int y, uint32_t since, uint32_t stamp)
+    {
+        bool changed = false;
+        int p = y * mW;
+        double od = mDist[p];
+        if (od > 0) {
+            changed |= candidate<0, -1>(p, od, since, stamp);
+            changed |= candidate<1, -1>(p, od, since, stamp);
+        }
+        ++p;
+        for (int x = 1; x < mW - 1; ++x, ++p) {
+            od = mDist[p];
+            if (!(od > 0))
+                continue;
+            changed |= candidate<-1, 0>(p, od, since, stamp);
+            changed |= candidate<-1, -1>(p, od, since, stamp);
+            changed |= candidate<0, -1>(p, od, since, stamp);
+            changed |= candidate<1, -1>(p, od, since, stamp);
+        }
+        od = mDist[p];
+        if (od > 0) {
+            changed |= candidate<-1, 0>(p, od, since, stamp);
+            changed |= candidate<-1, -1>(p, od, since, stamp);
+            changed |= candidate<0, -1>(p, od, since, stamp);
+        }
+        return changed;
+    }
+
+    // Forward pass, right to left: from the right neighbour.
+    bool forwardLeft(int y, uint32_t since, uint32_t stamp)
+    {
+        bool changed = false;
+        int p = y * mW + mW - 2;
+        for (int x = mW - 2; x >= 0; --x, --p) {
+            double od = mDist[p];
+            if (!(od > 0))
+                continue;
+            changed |= candidate<1, 0>(p, od, since, stamp);
+        }
+        return changed;
+    }
+
+    // Backward pass, right to left: from the right, lower-right, lower and lower-left neighbours.
+    bool backwardLeft(int y, uint32_t since, uint32_t stamp)
+    {
+        bool changed = false;
+        int p = y * mW + mW - 1;
+        double od = mDist[p];
+        if (od > 0) {
+            changed |= candidate<0, 1>(p, od, since, stamp);
+            changed |= candidate<-1, 1>(p, od, since, stamp);
+        }
+        --p;
+        for (int x = mW - 2; x > 0; --x, --p) {
+            od = mDist[p];
+            if (!(od > 0))
+                continue;
+            changed |= candidate<1, 0>(p, od, since, stamp);
+            changed |= candidate<1, 1>(p, od, since, stamp);
+            changed |= candidate<0, 1>(p, od, since, stamp);
+            changed |= candidate<-1, 1>(p, od, since, stamp);
+        }
+        od = mDist[p];
+        if (od > 0) {
+            changed |= candidate<1, 0>(p, od, since, stamp);
+            changed |= candidate<1, 1>(p, od, since, stamp);
+            changed |= candidate<0, 1>(p, od, since, stamp);
+        }
+        return changed;
+    }
+
+    // Backward pass, left to right: from the left neighbour.
+    bool backwardRight(int y, uint32_t since, uint32_t stamp)
+    {
+        bool changed = false;
+        int p = y * mW + 1;
+        for (int x = 1; x < mW; ++x, ++p) {
+            double od = mDist[p];
+            if (!(od > 0))
+                continue;
+            changed |= candidate<-1, 0>(p, od, since, stamp);
+        }
+        return changed;
+    }
+
+    const double* mImg;
+    Gradient mGradient;
+    int mW;
+    int mH;
+    short* mDistX;
+    short* mDistY;
+    double* mDist;
+    std::unique_ptr<uint32_t, FreeDeleter<uint32_t>> mStamps;
+};
+
+// The transform along one column or one row of n pixels, with a single offset array.
+template <class Gradient>
+void edtaa3Line(const double* img, Gradient gradient, int n, short* off, double* dist)
+{
+    auto tryCandidate = [&](int target, int cand, int e) {
+        if (!fitsOffset(cand))
+            return false;
+        const double a = clampCoverage(img[e]);
+        if (a == 0.0)
+            return false;
+        double df;
+        if (cand == 0) {
+            double gx, gy;
+            gradient.at(e, gx, gy);
+            df = edgedf(gx, gy, a);
+        } else {
+            df = 0.5 - a;
+        }
+        const double d = double(std::abs(cand)) + df;
+        if (d < dist[target] - kEpsilon) {
+            off[target] = short(cand);
+            dist[target] = d;
+            return true;
+        }
+        return false;
+    };
+    bool changed;
+    do {
+        changed = false;
+        for (int j = 1; j < n; ++j) {
+            if (dist[j] > 0) {
+                const int o = off[j - 1];
+                changed |= tryCandidate(j, o + 1, (j - 1) - o);
+            }
+        }
+        for (int i = n - 1; i >= 1; --i) {
+            if (dist[i - 1] > 0) {
+                const int o = off[i];
+                changed |= tryCandidate(i - 1, o - 1, i - o);
+            }
+        }
+    } while (changed);
+}
+
+template <class Gradient>
+void runTransform(const double* img, Gradient gradient, int w, int h, short* distx, short* disty, double* dist)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    Sweeper<Gradient> sweeper(img, gradient, w, h, distx, disty, dist);
+    // Without room for the stamps every candidate is simply offered again.
+    if (w > 1 && h > 1)
+        sweeper.allocateStamps();
+    sweeper.initialise();
+    if (w == 1 && h == 1)
+        return;
+    if (w == 1) {
+        edtaa3Line(img, gradient, h, disty, dist);
+        return;
+    }
+    if (h == 1) {
+        edtaa3Line(img, gradient, w, distx, dist);
+        return;
+    }
+    sweeper.sweep();
+}
+
+// The alpha of a 32-bit pixel whose alpha sits in the top byte of the word.
+bool hasAlphaInTopByte(QImage::Format format)
+{
+    switch (format) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+#endif
+        return true;
+    default:
+        return false;
+    }
+}
+
+QImage as32BitWithAlpha(const QImage& image)
+{
+    if (hasAlphaInTopByte(image.format()))
+        return image;
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+template <class T>
+using MallocPtr = std::unique_ptr<T, FreeDeleter<T>>;
+
+template <class T>
+MallocPtr<T> allocArray(qsizetype n, bool zero)
+{
+    if (n <= 0)
+        n = 1;
+    void* p = zero ? std::calloc(size_t(n), sizeof(T)) : std::malloc(size_t(n) * sizeof(T));
+    return MallocPtr<T>(static_cast<T*>(p));
+}
+
+// Splits the area of rect (image coordinates; inside holds one flag per pixel of
+// box) at rows, then columns, that hold no flagged pixel, into tight rectangles.
+// Flagged pixels of two results are never neighbours.
+void splitAtEmptyLines(const uchar* inside, const QRect& box, QRect rect, int depth, std::vector<QRect>& parts)
+{
+    const int bw = box.width();
+    std::vector<uchar> rows(size_t(rect.height()), 0), cols(size_t(rect.width()), 0);
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const uchar* line = inside + size_t(y - box.top()) * bw + (rect.left() - box.left());
+        uchar any = 0;
+        for (int x = 0; x < rect.width(); ++x) {
+            any |= line[x];
+            cols[size_t(x)] |= line[x];
+        }
+        rows[size_t(y - rect.top())] = any;
+    }
+    auto runs = [](const std::vector<uchar>& flags) {
+        std::vector<std::pair<int, int>> found;
+        for (int i = 0; i < int(flags.size());) {
+            if (!flags[size_t(i)]) {
+                ++i;
+                continue;
+            }
+            int j = i;
+            while (j < int(flags.size()) && flags[size_t(j)])
+                ++j;
+            found.emplace_back(i, j - 1);
+            i = j;
+        }
+        return found;
+    };
+    const auto rowRuns = runs(rows);
+    const auto colRuns = runs(cols);
+    if (rowRuns.empty())
+        return;
+    const QRect tight(QPoint(rect.left() + colRuns.front().first, rect.top() + rowRuns.front().first),
+                      QPoint(rect.left() + colRuns.back().second, rect.top() + rowRuns.back().second));
+    // Deep splitting only pays for sprite sheets; stop well before it costs.
+    if (depth >= 6 || (rowRuns.size() == 1 && colRuns.size() == 1)) {
+        parts.push_back(tight);
+        return;
+    }
+    if (rowRuns.size() > 1) {
+        for (const auto& r : rowRuns)
+            splitAtEmptyLines(inside, box, QRect(QPoint(tight.left(), rect.top() + r.first),
+                                                 QPoint(tight.right(), rect.top() + r.second)),
+                              depth + 1, parts);
+    } else {
+        for (const auto& c : colRuns)
+            splitAtEmptyLines(inside, box, QRect(QPoint(rect.left() + c.first, tight.top()),
+                                                 QPoint(rect.left() + c.second, tight.bottom())),
+                              depth + 1, parts);
+    }
+}
+
+} // namespace
+
+void computegradient(const double* img, int w, int h, double* gx, double* gy)
+{
+    for (int i = 1; i < h - 1; ++i) {
+        for (int j = 1; j < w - 1; ++j) {
+            const int k = i * w + j;
+            if (img[k] > 0.0 && img[k] < 1.0)
+                gradientAt(img, w, k, gx[k], gy[k]);
+        }
+    }
+}
+
+double edgedf(double gx, double gy, double a)
+{
+    double df;
+    if (gx == 0 || gy == 0) {
+        df = 0.5 - a;
+    } else {
+        double glength = std::sqrt(gx * gx + gy * gy);
+        if (glength > 0) {
+            gx = gx / glength;
+            gy = gy / glength;
+        }
+        gx = std::fabs(gx);
+        gy = std::fabs(gy);
+        if (gx < gy)
+            std::swap(gx, gy);
+        const double a1 = 0.5 * gy / gx;
+        if (a < a1)
+            df = 0.5 * (gx + gy) - std::sqrt(2.0 * gx * gy * a);
+        else if (a < (1.0 - a1))
+            df = (0.5 - a) * gx;
+        else
+            df = -0.5 * (gx + gy) + std::sqrt(2.0 * gx * gy * (1.0 - a));
+    }
+    return df;
+}
+
+double distaa3(const double* img, const double* gximg, const double* gyimg, int w, int c, int xc, int yc, int xi,
+               int yi)
+{
+    const int closest = c - xc - yc * w;
+    const double a = clampCoverage(img[closest]);
+    if (a == 0.0)
+        return kFar;
+    const double dx = xi;
+    const double dy = yi;
+    const double di = std::sqrt(dx * dx + dy * dy);
+    double df;
+    if (di == 0)
+        df = edgedf(gximg[closest], gyimg[closest], a);
+    else
+        df = edgedf(dx, dy, a);
+    return di + df;
+}
+
+void edtaa3(const double* img, const double* gx, const double* gy, int w, int h, short* distx, short* disty,
+            double* dist)
+{
+    runTransform(img, ArrayGradient{gx, gy}, w, h, distx, disty, dist);
+}
+
+void edtaa3W1(const double* img, const double* gx, const double* gy, int h, short* disty, double* dist)
+{
+    edtaa3Line(img, ArrayGradient{gx, gy}, h, disty, dist);
+}
+
+void edtaa3H1(const double* img, const double* gx, const double* gy, int w, short* distx, double* dist)
+{
+    edtaa3Line(img, ArrayGradient{gx, gy}, w, distx, dist);
+}
+
+QImage DistanceField::reduceSemiTransparentParts(const QImage& image)
+{
+    // Only 32-bit images can take the new alpha byte in place.
+    QImage result = as32BitWithAlpha(image);
+    const cv::Mat alpha = OpenCVImageConversion::qImage2MatAlpha(result);
+    cv::Mat opaque;
+    cv::threshold(alpha, opaque, 0, 255, cv::THRESH_BINARY);
+    cv::Mat eroded;
+    cv::erode(opaque, eroded, cv::Mat(), cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
+    cv::Mat newAlpha;
+    cv::max(eroded, alpha, newAlpha);
+
+    if (result.isNull())
+        return result;
+    result.detach();
+    uchar* bits = result.bits();
+    if (!bits)
+        throw OutOfMemoryError();
+    const int w = result.width();
+    const int h = result.height();
+    const qsizetype bpl = result.bytesPerLine();
+    ParallelRows::forEachBand(0, h, w, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            quint32* line = reinterpret_cast<quint32*>(bits + y * bpl);
+            const uchar* a = newAlpha.ptr<uchar>(y);
+            for (int x = 0; x < w; ++x)
+                line[x] = (line[x] & 0x00ffffffu) | (quint32(a[x]) << 24);
+        }
+    });
+    return result;
+}
+
+QImage DistanceField::addBorder(const QImage& image, BorderType type, int n)
+{
+    QImage result = image.copy(QRect(-n, -n, image.width() + 2 * n, image.height() + 2 * n));
+    if (type != BorderRepeat || n <= 0 || result.isNull() || image.isNull())
+        return result;
+    const int w = result.width();
+    const int h = result.height();
+    const int depth = result.depth();
+    if (depth < 8) {
+        for (int x = 0; x < w; ++x) {
+            for (int y = 0; y < n; ++y) {
+                result.setPixel(x, y, result.pixelIndex(x, n));
+                result.setPixel(x, h - 1 - y, result.pixelIndex(x, h - 1 - n));
+            }
+        }
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < n; ++x) {
+                result.setPixel(x, y, result.pixelIndex(n, y));
+                result.setPixel(w - 1 - x, y, result.pixelIndex(w - 1 - n, y));
+            }
+        }
+        return result;
+    }
+    const int bpp = depth / 8;
+    const qsizetype rowBytes = qsizetype(w) * bpp;
+    for (int y = 0; y < n; ++y) {
+        std::memcpy(result.scanLine(y), result.constScanLine(n), size_t(rowBytes));
+        std::memcpy(result.scanLine(h - 1 - y), result.constScanLine(h - 1 - n), size_t(rowBytes));
+    }
+    for (int y = 0; y < h; ++y) {
+        uchar* line = result.scanLine(y);
+        for (int x = 0; x < n; ++x) {
+            std::memcpy(line + x * bpp, line + n * bpp, size_t(bpp));
+            std::memcpy(line + (w - 1 - x) * bpp, line + (w - 1 - n) * bpp, size_t(bpp));
+        }
+    }
+    return result;
+}
+
+double* DistanceField::distanceField(const double* coverage, int w, int h)
+{
+    const qsizetype n = qsizetype(w) * h;
+    MallocPtr<double> gx = allocArray<double>(n, true);
+    MallocPtr<double> gy = allocArray<double>(n, true);
+    MallocPtr<short> distx = allocArray<short>(n, false);
+    MallocPtr<short> disty = allocArray<short>(n, false);
+    MallocPtr<double> dist = allocArray<double>(n, true);
+    if (!gx || !gy || !distx || !disty || !dist)
+        return nullptr;
+    computegradient(coverage, w, h, gx.get(), gy.get());
+    edtaa3(coverage, gx.get(), gy.get(), w, h, distx.get(), disty.get(), dist.get());
+    return dist.release();
+}
+
+FloatImage DistanceField::distanceField(const QImage& image, const FloatImage& mask)
+{
+    const int w = mask.width();
+    const int h = mask.height();
+    QList<float> out;
+    try {
+        out.resize(qsizetype(w) * h);
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemoryError();
+    }
+    if (w <= 0 || h <= 0)
+        return FloatImage(w, h, out);
+
+    const QImage src = as32BitWithAlpha(image);
+    const float* m = mask.constData();
+    const int iw = src.width();
+    const int ih = src.height();
+    const uchar* srcBits = src.constBits();
+    const qsizetype srcBpl = src.bytesPerLine();
+
+    // Coverage of the transform: everything transparent or unselected is the object
+    // whose distance the opaque pixels get. Outside a smaller image counts as transparent.
+    auto coverageAt = [&](int x, int y) -> double {
+        int alpha = 0;
+        if (x < iw && y < ih)
+            alpha = int(reinterpret_cast<const quint32*>(srcBits + y * srcBpl)[x] >> 24);
+        return std::clamp(1.0 - double(m[qsizetype(y) * w + x]) * alpha / 255.0, 0.0, 1.0);
+    };
+
+    // Only pixels that are not wholly object take part; all others keep distance 0.
+    std::vector<int> rowMin(size_t(h), w), rowMax(size_t(h), -1);
+    ParallelRows::forEachBand(0, h, w, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            int lo = w, hi = -1;
+            for (int x = 0; x < w; ++x) {
+                if (coverageAt(x, y) < 1.0) {
+                    if (x < lo)
+                        lo = x;
+                    hi = x;
+                }
+            }
+            rowMin[size_t(y)] = lo;
+            rowMax[size_t(y)] = hi;
+        }
+    });
+    QRect box;
+    for (int y = 0; y < h; ++y)
+        if (rowMax[size_t(y)] >= 0)
+            box |= QRect(QPoint(rowMin[size_t(y)], y), QPoint(rowMax[size_t(y)], y));
+    if (box.isNull())
+        return FloatImage(w, h, out);
+
+    // Parts of the sprite separated by whole rows or columns of object pixels never
+    // read each other's pixels, so each is transformed on a crop of its own, in parallel.
+    std::vector<QRect> parts;
+    {
+        std::vector<uchar> inside(size_t(box.width()) * box.height());
+        ParallelRows::forEachBand(box.top(), box.bottom() + 1, box.width(), [&](int first, int end) {
+            for (int y = first; y < end; ++y) {
+                uchar* line = inside.data() + size_t(y - box.top()) * box.width();
+                for (int x = box.left(); x <= box.right(); ++x)
+                    line[x - box.left()] = coverageAt(x, y) < 1.0;
+            }
+        });
+        splitAtEmptyLines(inside.data(), box, box, 0, parts);
+    }
+    std::sort(parts.begin(), parts.end(), [](const QRect& a, const QRect& b) {
+        return qint64(a.width()) * a.height() > qint64(b.width()) * b.height();
+    });
+
+    float* result = out.data();
+    std::atomic<bool> outOfMemory{false};
+    auto transformPart = [&](const QRect& part) {
+        const QRect crop = part.adjusted(-1, -1, 1, 1) & QRect(0, 0, w, h);
+        const int cw = crop.width();
+        const int ch = crop.height();
+        const qsizetype cn = qsizetype(cw) * ch;
+        MallocPtr<double> img = allocArray<double>(cn, false);
+        MallocPtr<short> distx = allocArray<short>(cn, false);
+        MallocPtr<short> disty = allocArray<short>(cn, false);
+        MallocPtr<double> dist = allocArray<double>(cn, false);
+        if (!img || !distx || !disty || !dist) {
+            outOfMemory = true;
+            return;
+        }
+        // Filled in parallel: the first touch of fresh pages is the costly part.
+        ParallelRows::forEachBand(0, ch, cw, [&](int first, int end) {
+            for (int y = first; y < end; ++y) {
+                const int iy = crop.top() + y;
+                double* line = img.get() + qsizetype(y) * cw;
+                const bool rowInPart = iy >= part.top() && iy <= part.bottom();
+                for (int x = 0; x < cw; ++x) {
+                    const int ix = crop.left() + x;
+                    const double cov = coverageAt(ix, iy);
+                    // Pixels of other parts become object pixels: this part never reads them.
+                    const bool mine = rowInPart && ix >= part.left() && ix <= part.right();
+                    line[x] = (mine || !(cov < 1.0)) ? cov : 1.0;
+                }
+            }
+        });
+        runTransform(img.get(), ComputedGradient{img.get(), cw, ch}, cw, ch, distx.get(), disty.get(), dist.get());
+        for (int iy = part.top(); iy <= part.bottom(); ++iy) {
+            const double* dline = dist.get() + qsizetype(iy - crop.top()) * cw - crop.left();
+            float* oline = result + qsizetype(iy) * w;
+            for (int ix = part.left(); ix <= part.right(); ++ix)
+                oline[ix] = float(std::max(0.0, dline[ix]));
+        }
+    };
+    if (parts.size() == 1)
+        transformPart(parts.front());
+    else
+        QtConcurrent::blockingMap(parts, transformPart);
+    if (outOfMemory)
+        throw OutOfMemoryError();
+    return FloatImage(w, h, out);
+}
+
+QList<float> DistanceField::calculateContour(int n, float height)
+{
+    QList<float> table;
+    if (n <= 0)
+        return table;
+    table.resize(n);
+    for (int i = 0; i < n; ++i)
+        table[i] = float(std::sin(std::acos(1.0 - double(i) / n)) * height);
+    return table;
+}
+
+FloatImage DistanceField::distanceFieldToHeightField(const FloatImage& distances, float width, float height)
+{
+    const int n = int(100 * width);
+    const QList<float> table = calculateContour(n, height);
+    const int w = distances.size().width();
+    const int h = distances.size().height();
+    const QList<float> src = distances.pixels();
+    QList<float> out;
+    out.resize(qsizetype(w) * h);
+    const float* s = src.constData();
+    float* d = out.data();
+    const float* t = table.constData();
+    ParallelRows::forEachBand(0, h, w, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const float* sl = s + qsizetype(y) * w;
+            float* dl = d + qsizetype(y) * w;
+            for (int x = 0; x < w; ++x) {
+                const float dist = sl[x];
+                if (dist >= width) {
+                    dl[x] = height;
+                    continue;
+                }
+                const float scaled = 100 * dist;
+                // Negative or undefined distances read the edge of the profile.
+                const int i = scaled >= 0 ? int(scaled) : 0;
+                dl[x] = i < n ? t[i] : height;
+            }
+        }
+    });
+    return FloatImage(w, h, out);
+}

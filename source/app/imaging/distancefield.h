@@ -1,0 +1,37 @@
+#pragma once
+
+#include "imaging/floatimage.h"
+
+#include <QImage>
+#include <QList>
+
+// Anti-aliased Euclidean distance transform (Gustavson and Strand), under its
+// published names. Every array is w x h, row by row. The nearest object pixel of
+// (x, y) is (x - distx, y - disty); 1000000 marks a pixel that nothing reached.
+void computegradient(const double* img, int w, int h, double* gx, double* gy);
+double edgedf(double gx, double gy, double a);
+double distaa3(const double* img, const double* gximg, const double* gyimg, int w, int c, int xc, int yc,
+               int xi, int yi);
+void edtaa3(const double* img, const double* gx, const double* gy, int w, int h, short* distx, short* disty,
+            double* dist);
+// The same transform along a single column or a single row.
+void edtaa3W1(const double* img, const double* gx, const double* gy, int h, short* disty, double* dist);
+void edtaa3H1(const double* img, const double* gx, const double* gy, int w, short* distx, double* dist);
+
+// The steps from a sprite's outline to the height profile of a bevel: distance of
+// every opaque pixel to the edge of the shape and a quarter-circle rim over it.
+class DistanceField
+{
+public:
+    // 0 repeats the edge pixels into the added frame; any other value leaves it transparent.
+    enum BorderType { BorderRepeat = 0, BorderTransparent = 1 };
+
+    static QImage reduceSemiTransparentParts(const QImage& image);
+    static QImage addBorder(const QImage& image, BorderType type, int n);
+    static FloatImage distanceField(const QImage& image, const FloatImage& mask);
+    // Distances of a coverage image; the caller releases the result with free().
+    // Null when memory ran out.
+    static double* distanceField(const double* coverage, int w, int h);
+    static FloatImage distanceFieldToHeightField(const FloatImage& distances, float width, float height);
+    static QList<float> calculateContour(int n, float height);
+};

@@ -1,0 +1,82 @@
+#include "project/propertyangleimage.h"
+
+#include "framework/error.h"
+#include "framework/gdebug.h"
+
+namespace {
+
+// Raises a flag for the lifetime of a setter, also when the setter throws.
+class FlagGuard
+{
+public:
+    explicit FlagGuard(bool& flag) : mFlag(flag) { mFlag = true; }
+    ~FlagGuard() { mFlag = false; }
+
+private:
+    bool& mFlag;
+};
+
+} // namespace
+
+PropertyAngleImage::PropertyAngleImage(GProject* project) : PropertyByteArray(project)
+{
+    // The first decode, of the empty value.
+    mDecodedBytes = value();
+    mImage = AngleImage();
+    registerObserver(this);
+}
+
+PropertyAngleImage::~PropertyAngleImage()
+{
+    unregister(this);
+}
+
+void PropertyAngleImage::refreshCache()
+{
+    const QByteArray bytes = value();
+    // Identity of the buffer, not equality of the contents: a new buffer is decoded once.
+    if (bytes.constData() == mDecodedBytes.constData() && bytes.size() == mDecodedBytes.size())
+        return;
+    mDecodedBytes = bytes;
+    if (bytes.isEmpty()) {
+        mImage = AngleImage();
+        return;
+    }
+    AngleImage decoded;
+    try {
+        decoded.fromByteArray(bytes);
+    } catch (const Error& e) {
+        // A damaged blob: shown as no painting rather than read past its end.
+        GDebug("PropertyAngleImage", GDebug::Warning)
+            << "painted normal map not readable:" << e.toString() << "bytes:" << int(bytes.size());
+    }
+    mImage = decoded;
+}
+
+AngleImage PropertyAngleImage::image()
+{
+    refreshCache();
+    return mImage;
+}
+
+void PropertyAngleImage::setImage(const AngleImage& image, const QString& undoText)
+{
+    mImage = image;
+    FlagGuard guard(mSettingOwnValue);
+    setValue(image.toByteArray(), undoText);
+}
+
+void PropertyAngleImage::setImageWithoutUndoAndAnnounceChange(const AngleImage& image)
+{
+    mImage = image;
+    FlagGuard guard(mSettingOwnValue);
+    PropertyByteArray::setValueWithoutUndoAndAnnounceChange(image.toByteArray());
+}
+
+void PropertyAngleImage::observedObjectChanged(const Observable* observable)
+{
+    Q_UNUSED(observable);
+    if (mSettingOwnValue)
+        return;
+    refreshCache();
+}

@@ -1,0 +1,12 @@
+#include "properties/propertybool.h"
+
+#include "properties/propertyvisitor.h"
+
+PropertyBool::PropertyBool(GProject* project, bool value) : PropertyT<bool>(project, value) {}
+
+PropertyBool::~PropertyBool() = default;
+
+void PropertyBool::acceptVisitor(PropertyVisitor* visitor)
+{
+    visitor->visit(this);
+}

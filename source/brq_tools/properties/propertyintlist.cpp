@@ -1,0 +1,12 @@
+#include "properties/propertyintlist.h"
+
+#include "properties/propertyvisitor.h"
+
+PropertyIntList::PropertyIntList(GProject* project, const QList<int>& value) : PropertyT<QList<int>>(project, value) {}
+
+PropertyIntList::~PropertyIntList() = default;
+
+void PropertyIntList::acceptVisitor(PropertyVisitor* visitor)
+{
+    visitor->visit(this);
+}

@@ -1,0 +1,12 @@
+#include "properties/propertypolygon.h"
+
+#include "properties/propertyvisitor.h"
+
+PropertyPolygon::PropertyPolygon(GProject* project, const GPolygonF& value) : PropertyT<GPolygonF>(project, value) {}
+
+PropertyPolygon::~PropertyPolygon() = default;
+
+void PropertyPolygon::acceptVisitor(PropertyVisitor* visitor)
+{
+    visitor->visit(this);
+}

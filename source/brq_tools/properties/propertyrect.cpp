@@ -1,0 +1,12 @@
+#include "properties/propertyrect.h"
+
+#include "properties/propertyvisitor.h"
+
+PropertyRect::PropertyRect(GProject* project, const QRectF& value) : PropertyT<QRectF>(project, value) {}
+
+PropertyRect::~PropertyRect() = default;
+
+void PropertyRect::acceptVisitor(PropertyVisitor* visitor)
+{
+    visitor->visit(this);
+}

@@ -1,0 +1,12 @@
+#include "properties/propertysizef.h"
+
+#include "properties/propertyvisitor.h"
+
+PropertySizeF::PropertySizeF(GProject* project, const QSizeF& value) : PropertyT<QSizeF>(project, value) {}
+
+PropertySizeF::~PropertySizeF() = default;
+
+void PropertySizeF::acceptVisitor(PropertyVisitor* visitor)
+{
+    visitor->visit(this);
+}

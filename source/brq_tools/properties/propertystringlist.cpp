@@ -1,0 +1,12 @@
+#include "properties/propertystringlist.h"
+
+#include "properties/propertyvisitor.h"
+
+PropertyStringList::PropertyStringList(GProject* project, const QList<QString>& value) : PropertyT<QList<QString>>(project, value) {}
+
+PropertyStringList::~PropertyStringList() = default;
+
+void PropertyStringList::acceptVisitor(PropertyVisitor* visitor)
+{
+    visitor->visit(this);
+}

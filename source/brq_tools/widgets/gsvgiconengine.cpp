@@ -1,0 +1,153 @@
+#include "widgets/gsvgiconengine.h"
+
+#include "widgets/colorschemewatcher.h"
+#include "widgets/iconcolortable.h"
+#include "widgets/widgethelper.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+QByteArray GSvgIconEngine::mAppColor = QByteArray(IconColorTable::AccentColor);
+QList<GSvgIconEngine*> GSvgIconEngine::mAllEngines;
+
+GSvgIconEngine::GSvgIconEngine(const QString& path)
+    : mData(loadSvgData(path))
+{
+    QString darkPath = path;
+    darkPath.replace(QLatin1String(".svg"), QLatin1String("-dark.svg"));
+    if (path.contains(QLatin1String("-colored"))) {
+        mMode = Unchanged;
+    } else if (QFileInfo::exists(darkPath)) {
+        mDarkData = loadSvgData(darkPath);
+        mMode = SwitchFile;
+    }
+    updateStyle();
+    attach();
+}
+
+GSvgIconEngine::GSvgIconEngine(const GSvgIconEngine& other)
+    : QIconEngine(other)
+    , QObject()
+    , mMode(other.mMode)
+    , mData(other.mData)
+    , mDarkData(other.mDarkData)
+{
+    updateStyle();
+    attach();
+}
+
+GSvgIconEngine::~GSvgIconEngine()
+{
+    mAllEngines.removeOne(this);
+}
+
+void GSvgIconEngine::attach()
+{
+    mAllEngines.append(this);
+    if (ColorSchemeWatcher* watcher = ColorSchemeWatcher::instance())
+        QObject::connect(watcher, &ColorSchemeWatcher::colorSchemeChanged, this, [this] { updateStyle(); });
+}
+
+void GSvgIconEngine::init(const char* color)
+{
+    mAppColor = QByteArray(color);
+    for (GSvgIconEngine* engine : std::as_const(mAllEngines))
+        engine->updateStyle();
+}
+
+void GSvgIconEngine::updateStyle()
+{
+    switch (mMode) {
+    case Unchanged:
+        if (!mRenderer)
+            loadRenderer(mData);
+        break;
+    case SwitchFile:
+        switchIcon();
+        break;
+    default:
+        recolorIcon();
+        break;
+    }
+}
+
+void GSvgIconEngine::switchIcon()
+{
+    loadRenderer(WidgetHelper::isDarkMode() ? mDarkData : mData);
+}
+
+void GSvgIconEngine::recolorIcon()
+{
+    const bool dark = WidgetHelper::isDarkMode();
+    static const QByteArray accentPlaceholder("<ACCENT-COLOR>");
+    auto placeholder = [](qsizetype i) { return QByteArray("<") + QByteArray::number(i) + ">"; };
+
+    QByteArray svg = mData;
+    if (!dark)
+        svg.replace(IconColorTable::AccentColor, accentPlaceholder);
+    for (qsizetype i = 0; i < IconColorTable::SvgFileColors.size(); ++i)
+        svg.replace(IconColorTable::SvgFileColors[i], placeholder(i));
+    if (!dark)
+        svg.replace(accentPlaceholder, mAppColor);
+    const QList<const char*>& colors = dark ? IconColorTable::DarkModeColors : IconColorTable::LightModeColors;
+    for (qsizetype i = 0; i < colors.size(); ++i)
+        svg.replace(placeholder(i), colors[i]);
+    loadRenderer(svg);
+}
+
+QByteArray GSvgIconEngine::loadSvgData(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void GSvgIconEngine::loadRenderer(const QByteArray& svg)
+{
+    // An empty file leaves a renderer without a document, which paints nothing.
+    mRenderer = std::make_unique<QSvgRenderer>();
+    if (!svg.isEmpty())
+        mRenderer->load(svg);
+    mRenderer->setAspectRatioMode(Qt::KeepAspectRatio);
+}
+
+void GSvgIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State)
+{
+    if (mRenderer->isValid())
+        mRenderer->render(painter, QRectF(rect));
+}
+
+QPixmap GSvgIconEngine::pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state)
+{
+    if (size.isEmpty())
+        return QPixmap();
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+    }
+    if (mode != QIcon::Disabled)
+        return pixmap;
+
+    QPixmap disabled(size);
+    disabled.fill(Qt::transparent);
+    QPainter painter(&disabled);
+    painter.setOpacity(0.5);
+    painter.drawPixmap(0, 0, pixmap);
+    return disabled;
+}
+
+QIconEngine* GSvgIconEngine::clone() const
+{
+    return new GSvgIconEngine(*this);
+}
+
+QList<QSize> GSvgIconEngine::availableSizes(QIcon::Mode, QIcon::State)
+{
+    return {mRenderer->defaultSize()};
+}

@@ -1,0 +1,177 @@
+#include "testmain.h"
+
+#include "imaging/normalmapper.h"
+#include "imaging/normalmapupdatealgorithm.h"
+
+using Pixel = AngleImage::Pixel;
+
+namespace {
+
+const quint32 flat = 0xff8080ffu;
+const quint32 slopeOne = 0xffda80dau; // x slope 1
+
+QImage colours(const AngleImage& slopes)
+{
+    QImage image(slopes.size(), QImage::Format_RGB32);
+    NormalMapper::angleImageToNormalMap(slopes, image);
+    return image;
+}
+
+} // namespace
+
+class TestNormalMapUpdateAlgorithm : public QObject
+{
+    Q_OBJECT
+private slots:
+    void fullUpdate();
+    void overlayPlacement_data();
+    void overlayPlacement();
+    void overlayConvertsOnlyItsRectangle();
+    void selectionMasksOverlays();
+    void conversionOptions();
+    void resultsStayIntact();
+    void merging();
+};
+
+void TestNormalMapUpdateAlgorithm::fullUpdate()
+{
+    NormalMapUpdateAlgorithm algorithm;
+    const AngleImage base(5, 3, Pixel());
+    const auto [slopes, image] = algorithm.run(NormalMapUpdateParams::fullUpdate(base, false, false));
+    QCOMPARE(slopes, base);
+    QCOMPARE(image.format(), QImage::Format_RGB32);
+    QCOMPARE(image.size(), QSize(5, 3));
+    QCOMPARE(image, colours(base));
+    QCOMPARE(quint32(image.pixel(4, 2)), flat);
+
+    // Another size replaces the image.
+    const auto second = algorithm.run(NormalMapUpdateParams::fullUpdate(AngleImage(2, 2, Pixel(256, 0)), false, false));
+    QCOMPARE(second.second.size(), QSize(2, 2));
+    QCOMPARE(quint32(second.second.pixel(1, 1)), slopeOne);
+}
+
+void TestNormalMapUpdateAlgorithm::overlayPlacement_data()
+{
+    QTest::addColumn<QSize>("overlaySize");
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<QRect>("changed");
+    QTest::newRow("smaller overlay at the rectangle's corner") << QSize(2, 2) << QRect(3, 1, 2, 2) << QRect(3, 1, 2, 2);
+    QTest::newRow("smaller overlay, larger rectangle") << QSize(2, 2) << QRect(1, 1, 3, 3) << QRect(1, 1, 2, 2);
+    QTest::newRow("map-sized overlay inside its rectangle") << QSize(6, 4) << QRect(1, 2, 2, 1) << QRect(1, 2, 2, 1);
+    QTest::newRow("map-sized rectangle anywhere replaces all") << QSize(6, 4) << QRect(2, 2, 6, 4) << QRect(0, 0, 6, 4);
+    QTest::newRow("rectangle past the edge") << QSize(2, 2) << QRect(5, 3, 2, 2) << QRect(5, 3, 1, 1);
+}
+
+void TestNormalMapUpdateAlgorithm::overlayPlacement()
+{
+    QFETCH(QSize, overlaySize);
+    QFETCH(QRect, rect);
+    QFETCH(QRect, changed);
+    NormalMapUpdateAlgorithm algorithm;
+    algorithm.run(NormalMapUpdateParams::fullUpdate(AngleImage(6, 4, Pixel()), false, false));
+    const auto [slopes, image] =
+        algorithm.run(NormalMapUpdateParams(AngleImage(overlaySize, Pixel(256, 0)), rect, FloatImage(), false, false));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const bool inside = changed.contains(x, y);
+            QCOMPARE(slopes.pixel(x, y), inside ? Pixel(256, 0) : Pixel());
+            QCOMPARE(quint32(image.pixel(x, y)), inside ? slopeOne : flat);
+        }
+}
+
+void TestNormalMapUpdateAlgorithm::overlayConvertsOnlyItsRectangle()
+{
+    NormalMapUpdateAlgorithm algorithm;
+    algorithm.run(NormalMapUpdateParams::fullUpdate(AngleImage(4, 4, Pixel()), false, false));
+    // A map-sized overlay that differs everywhere, but only its rectangle is taken and converted.
+    NormalMapUpdateParams params(AngleImage(4, 4, Pixel(256, 0)), QRect(0, 0, 1, 1), FloatImage(), false, false);
+    params.overlays.append(AngleImage(4, 4, Pixel(256, 0)));
+    params.rectangles.append(QRect(3, 3, 1, 1));
+    const auto [slopes, image] = algorithm.run(params);
+    QCOMPARE(quint32(image.pixel(0, 0)), slopeOne);
+    QCOMPARE(quint32(image.pixel(3, 3)), slopeOne);
+    QCOMPARE(quint32(image.pixel(1, 1)), flat);
+    QCOMPARE(slopes.pixel(2, 2), Pixel());
+
+    // A base and overlays in one job convert the whole map.
+    NormalMapUpdateParams both = NormalMapUpdateParams::fullUpdate(AngleImage(4, 4, Pixel(0, 256)), false, false);
+    both.overlays.append(AngleImage(1, 1, Pixel(256, 0)));
+    both.rectangles.append(QRect(2, 2, 1, 1));
+    const auto result = algorithm.run(both);
+    QCOMPARE(result.first.pixel(2, 2), Pixel(256, 0));
+    QCOMPARE(result.first.pixel(0, 0), Pixel(0, 256));
+    QCOMPARE(result.second, colours(result.first));
+}
+
+void TestNormalMapUpdateAlgorithm::selectionMasksOverlays()
+{
+    NormalMapUpdateAlgorithm algorithm;
+    algorithm.run(NormalMapUpdateParams::fullUpdate(AngleImage(2, 1, Pixel()), false, false));
+    FloatImage selection(2, 1, 0.0f);
+    selection.setPixel(1, 0, 1.0f);
+    const auto [slopes, image] =
+        algorithm.run(NormalMapUpdateParams(AngleImage(2, 1, Pixel(256, 0)), QRect(0, 0, 2, 1), selection, false, false));
+    QCOMPARE(slopes.pixels(), QList<Pixel>({Pixel(), Pixel(256, 0)}));
+    QCOMPARE(quint32(image.pixel(0, 0)), flat);
+    QCOMPARE(quint32(image.pixel(1, 0)), slopeOne);
+}
+
+void TestNormalMapUpdateAlgorithm::conversionOptions()
+{
+    NormalMapUpdateAlgorithm algorithm;
+    const auto [slopes, image] = algorithm.run(NormalMapUpdateParams::fullUpdate(AngleImage(1, 1, Pixel(0, 256)), true, true));
+    QCOMPARE(quint32(image.pixel(0, 0)), NormalMapper::slopeToColor(Pixel(0, 256), true, true));
+}
+
+void TestNormalMapUpdateAlgorithm::resultsStayIntact()
+{
+    NormalMapUpdateAlgorithm algorithm;
+    const AngleImage base(3, 3, Pixel());
+    const auto first = algorithm.run(NormalMapUpdateParams::fullUpdate(base, false, false));
+    const QImage firstImage = first.second.copy();
+    algorithm.run(NormalMapUpdateParams::fullUpdate(AngleImage(3, 3, Pixel(256, 0)), false, false));
+    const auto third = algorithm.run(NormalMapUpdateParams::fullUpdate(AngleImage(3, 3, Pixel(512, 0)), false, false));
+    algorithm.run(NormalMapUpdateParams(AngleImage(1, 1, Pixel(-256, 0)), QRect(1, 1, 1, 1), FloatImage(), false, false));
+    QCOMPARE(first.second, firstImage);
+    QCOMPARE(first.first, base);
+    QCOMPARE(third.first, AngleImage(3, 3, Pixel(512, 0)));
+    QCOMPARE(third.second, colours(AngleImage(3, 3, Pixel(512, 0))));
+}
+
+void TestNormalMapUpdateAlgorithm::merging()
+{
+    NormalMapUpdateAlgorithm algorithm;
+    const AngleImage a(1, 1, Pixel(1, 0));
+    const AngleImage b(1, 1, Pixel(2, 0));
+    const AngleImage c(1, 1, Pixel(3, 0));
+    const FloatImage selection(8, 8, 1.0f);
+
+    // Growing rectangles: only the last overlay stays queued.
+    NormalMapUpdateParams queued(a, QRect(2, 2, 1, 1), selection, true, false);
+    queued = algorithm.mergeParameters(queued, NormalMapUpdateParams(b, QRect(1, 1, 3, 3), FloatImage(), false, true));
+    queued = algorithm.mergeParameters(queued, NormalMapUpdateParams(c, QRect(1, 1, 3, 3), FloatImage(), false, true));
+    QCOMPARE(queued.overlays, QList<AngleImage>{c});
+    QCOMPARE(queued.rectangles, QList<QRect>{QRect(1, 1, 3, 3)});
+    QCOMPARE(queued.selection, selection); // the older request's selection and options stay
+    QVERIFY(queued.invertYAxis);
+    QVERIFY(!queued.zAxis8Bit);
+
+    // An overlay that does not cover a queued one is added after it.
+    queued = algorithm.mergeParameters(queued, NormalMapUpdateParams(a, QRect(0, 0, 2, 2), FloatImage(), false, false));
+    QCOMPARE(queued.overlays, QList<AngleImage>({c, a}));
+
+    // An overlay behind a queued full update keeps the base.
+    const NormalMapUpdateParams full = NormalMapUpdateParams::fullUpdate(AngleImage(8, 8, Pixel()), false, false);
+    const NormalMapUpdateParams withOverlay =
+        algorithm.mergeParameters(full, NormalMapUpdateParams(b, QRect(4, 4, 1, 1), FloatImage(), false, false));
+    QCOMPARE(withOverlay.base, full.base);
+    QCOMPARE(withOverlay.overlays, QList<AngleImage>{b});
+
+    // A full update discards the queued overlays.
+    const NormalMapUpdateParams replaced = algorithm.mergeParameters(queued, full);
+    QCOMPARE(replaced.base, full.base);
+    QVERIFY(replaced.overlays.isEmpty());
+}
+
+LUMARETTO_TEST_CORE_MAIN(TestNormalMapUpdateAlgorithm)
+#include "tst_normalmapupdatealgorithm.moc"
