@@ -19,6 +19,8 @@
 #include "online/gurlprovider.h"
 #include "online/metrics.h"
 #include "platform/gplatform.h"
+#include "framework/gfileassociationhandler.h"
+#include "widgets/brqmacos26style.h"
 #include "widgets/brqmacstyle.h"
 #include "widgets/gsvgicon.h"
 #include "widgets/icons.h"
@@ -127,11 +129,8 @@ GApplication* GApplication::instance()
 void GApplication::wireOnlineEnvironment()
 {
     GOnlineEnvironment& environment = theOnlineEnvironment();
-    // The hooks outlive this object, so they look the application up each time.
-    environment.languageCode = [] {
-        const QString code = GTranslationLoader::instance()->languageCode();
-        return code.isEmpty() ? GOnlineEnvironment::systemLanguageCode() : code;
-    };
+    // The language hooks belong to the translation loader. These outlive
+    // this object, so they look the application up each time.
     environment.currentDataFormat = [] {
         GApplication* application = GApplication::instance();
         GMainWindow* window = application ? application->currentWindow() : nullptr;

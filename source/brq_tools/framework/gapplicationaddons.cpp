@@ -2,11 +2,12 @@
 
 #include "framework/dependencyregistry.h"
 #include "framework/gdebug.h"
+#include "framework/gfileassociationhandler.h"
 #include "framework/gfiletyperegistry.h"
 #include "framework/glogserver.h"
 #include "online/gurlprovider.h"
 #include "platform/gplatform.h"
-#include "widgets/gwidgetstyles.h"
+#include "widgets/brqtoolsresources.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -23,6 +24,7 @@ GApplicationAddons::GApplicationAddons(bool, const QString& applicationName, con
     mApplicationShortName = shortName;
     mHasTrackingAgreement = true;
     mFileAssocHandler = new GFileAssociationHandler();
+    theFileTypeRegistry()->setFileAssociationHandler(mFileAssocHandler);
     mUrlProvider = DI::newObject1<GUrlProvider, GUrlProvider, QString>(di_UrlProvider, applicationName);
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     sInstance = this;
@@ -32,6 +34,8 @@ GApplicationAddons::~GApplicationAddons()
 {
     if (sInstance == this)
         sInstance = nullptr;
+    if (theFileTypeRegistry()->fileAssociationHandler() == mFileAssocHandler)
+        theFileTypeRegistry()->setFileAssociationHandler(nullptr);
     delete mFileAssocHandler;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/gwidgetstyles.h"
+#include "widgets/topbordervisibility.h"
 
 #include <QMainWindow>
 #include <QString>
