@@ -16,6 +16,8 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -27,6 +29,7 @@ namespace {
 
 const char* const commandLineDocument = "fromcommandline.tdoc";
 const char* const organization = "LumarettoTests-gapplication";
+const char* const childOrganization = "LumarettoTests-gapplication-run";
 
 // Throws from its event handler, as a faulty slot or widget would.
 class Thrower : public QObject
@@ -513,6 +516,20 @@ private slots:
         GModalDialogs::setMessageBoxResponder({});
     }
 
+    void paletteAndSettingsSignals()
+    {
+        QSignalSpy palette(app(), &GApplication::paletteChanged);
+        QSignalSpy sync(app(), &GApplication::syncSettings);
+        const QPalette saved = QApplication::palette();
+        QPalette changed = saved;
+        changed.setColor(QPalette::Window, QColor(1, 2, 3));
+        QApplication::setPalette(changed);
+        QTRY_VERIFY(palette.size() >= 1);
+        QApplication::setPalette(saved);
+        app()->emitSyncSettings();
+        QCOMPARE(sync.size(), 1);
+    }
+
     void platformCloseRequestAsksTheWindows()
     {
         const int windows = app()->mainWindowCount();
@@ -610,37 +627,113 @@ private slots:
         GModalDialogs::setMessageBoxResponder({});
     }
 
-    void reportCrashOptionEndsWithStatusOne()
+    // Whole runs of the program, each in a process of its own with a real event loop.
+    void wholeRuns_data()
     {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<int>("exitCode");
+
+        QTest::newRow("--report-crash ends with status 1") << "report-crash" << QByteArray() << 1;
+        QTest::newRow("quit before the event loop runs") << "quit-before-exec" << QByteArray() << 0;
+        QTest::newRow("launch that throws") << "failing-launch" << QByteArray() << 0;
+        QTest::newRow("open from the command line, then quit") << "run-and-quit" << QByteArray("kept") << 0;
+        QTest::newRow("unreadable document still gives a window")
+            << "run-and-quit" << QByteArray("corrupt") << 0;
+    }
+
+    void wholeRuns()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QByteArray, document);
+        QFETCH(int, exitCode);
+
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("run.tdoc"));
+        if (!document.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(document);
+        }
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LUMARETTO_TEST_REPORT_CRASH"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("LUMARETTO_TEST_CHILD"), mode);
         child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {});
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    document.isEmpty() ? QStringList() : QStringList{path});
+        // A run that cannot end would hang here.
         QVERIFY(child.waitForFinished(30000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 1);
+        QCOMPARE(child.exitCode(), exitCode);
+
+        if (mode == QLatin1String("run-and-quit")) {
+            QSettings stored(QString::fromLatin1(childOrganization), QStringLiteral("Lumaretto Shell Test"));
+            const bool readable = document != "corrupt";
+            QCOMPARE(stored.value(QStringLiteral("openFileList")).toStringList(),
+                     readable ? QStringList{path} : QStringList{});
+            const QString group = QString(path).remove(QRegularExpression(QStringLiteral("[^a-zA-Z0-9]")));
+            QCOMPARE(stored.contains(QStringLiteral("windowSettings/") + group + QStringLiteral("/geometry")), readable);
+        }
     }
 };
+
+// One run of the program for wholeRuns(); the exit code tells the test how it went.
+int runChild(const QString& mode, int argc, char** argv)
+{
+    QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+         + QLatin1String(childOrganization))
+        .removeRecursively();
+    QByteArray reportCrash("--report-crash");
+    QList<char*> args{argv[0]};
+    if (mode == QLatin1String("report-crash"))
+        args.append(reportCrash.data());
+    for (int i = 1; i < argc; ++i)
+        args.append(argv[i]);
+    args.append(nullptr);
+    int count = int(args.size()) - 1;
+    TestApplication app(count, args.data(), childOrganization);
+    if (mode == QLatin1String("report-crash"))
+        return 0; // not reached: the option ends the process
+    app.registerTestTypes();
+    GModalDialogs::setMessageBoxResponder([](const GModalDialogs::MessageBox&) { return QMessageBox::Ok; });
+
+    if (mode == QLatin1String("quit-before-exec")) {
+        // As an application class does when the system lacks what it needs.
+        app.closeAllWindowsAndQuit();
+        return app.exec();
+    }
+    if (mode == QLatin1String("failing-launch")) {
+        app.launchMode = TestApplication::LaunchMode::Throw;
+        app.delayedLaunchAsync();
+        return app.exec();
+    }
+    int result = 0;
+    app.launchMode = TestApplication::LaunchMode::Full;
+    app.delayedLaunchAsync();
+    QTimer::singleShot(600, &app, [&app, &result] {
+        if (app.launchCalls != 1 || app.mainWindowCount() != 1)
+            result = 3;
+        app.closeAllWindowsAndQuit();
+    });
+    const int status = app.exec();
+    return result ? result : status;
+}
 
 int main(int argc, char** argv)
 {
     testsupport::prepareEnvironment();
     QStandardPaths::setTestModeEnabled(true);
+    const QString childMode = qEnvironmentVariable("LUMARETTO_TEST_CHILD");
+    if (!childMode.isEmpty())
+        return runChild(childMode, argc, argv);
+
     // Each run starts as a first start, with settings of its own.
     QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
          + QLatin1String(organization))
         .removeRecursively();
 
     QByteArray program(argv[0]);
-    if (qEnvironmentVariableIsSet("LUMARETTO_TEST_REPORT_CRASH")) {
-        char reportCrash[] = "--report-crash";
-        char* args[] = {program.data(), reportCrash, nullptr};
-        int count = 2;
-        TestApplication app(count, args, organization);
-        return 0; // not reached: the option ends the process
-    }
-
     QTemporaryDir dir;
     const QString dirPath = QDir(dir.path()).canonicalPath();
     {
