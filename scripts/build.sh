@@ -4,6 +4,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${LUMARETTO_BUILD_DIR:-$here/build}"
+. "$here/scripts/ccache-env.sh"
 "$here/scripts/install-deps.sh"
 cmake -S "$here" -B "$build" -G Ninja "$@"
 # Sources are globbed: when a file with a QObject arrives (a merge, a new class), CMake

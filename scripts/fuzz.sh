@@ -10,6 +10,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${LUMARETTO_FUZZ_BUILD_DIR:-$here/build-fuzz}"
+. "$here/scripts/ccache-env.sh"
 jobs="${LUMARETTO_FUZZ_JOBS:-4}"
 
 mode="corpus"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test.
 # LUMARETTO_SANITIZE=1 builds with AddressSanitizer and UBSan into build-asan/.
+# LUMARETTO_SKIP_FUZZ=1 skips replaying the fuzz corpora (they need a clang build).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 args=()
@@ -10,6 +11,11 @@ if [ "${LUMARETTO_SANITIZE:-0}" = "1" ]; then
 fi
 build="${LUMARETTO_BUILD_DIR:-$here/build}"
 "$here/scripts/build.sh" "${args[@]}"
+
+# The readers' fuzz targets replay their seed corpora (crashers found earlier included).
+if [ "${LUMARETTO_SKIP_FUZZ:-0}" != "1" ]; then
+  LUMARETTO_FUZZ_JOBS="$(nproc)" "$here/scripts/fuzz.sh"
+fi
 
 runtime="$(mktemp -d)"
 trap 'rm -rf "$runtime"' EXIT

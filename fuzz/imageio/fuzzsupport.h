@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QImageReader>
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,10 @@ inline void ensureApplication()
         static int argc = 1;
         static char name[] = "lumaretto_fuzz";
         static char* argv[] = {name, nullptr};
-        return new QGuiApplication(argc, argv);
+        auto* application = new QGuiApplication(argc, argv);
+        // A small limit keeps the runs fast and puts the size checks to work.
+        QImageReader::setAllocationLimit(16);
+        return application;
     }();
     Q_UNUSED(app);
 }

@@ -75,12 +75,18 @@ protected:
 // The three brushes of the brush tools' contour buttons.
 class CircularBrushCos : public CircularBrush<RimFunctionCos>
 {
+public:
+    QIcon icon() const override;
 };
 
 class CircularBrushRamp : public CircularBrush<RimFunctionRamp>
 {
+public:
+    QIcon icon() const override;
 };
 
 class CircularBrushCircle : public CircularBrush<RimFunctionCircle>
 {
+public:
+    QIcon icon() const override;
 };

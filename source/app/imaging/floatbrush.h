@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QSizeF>
 
 // The stamp profile of a brush tool: a value for every offset or distance from the
@@ -29,6 +30,8 @@ public:
     FloatBrushFunc();
 
     void prepare() override = 0;
+    // The picture of the brush's profile on its contour button.
+    virtual QIcon icon() const = 0;
 
     void setMagnitude(float magnitude);
     float magnitude() const { return mMagnitude; }

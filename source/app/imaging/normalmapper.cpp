@@ -14,6 +14,9 @@
 #include <emmintrin.h>
 #define LUMARETTO_SSE2 1
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 using Pixel = AngleImage::Pixel;
 
@@ -135,9 +138,49 @@ quint32 NormalMapper::slopeToColor(Pixel slope, bool invertYAxis, bool zAxis8Bit
 
 namespace {
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight pixels at a time on processors that have AVX2; the same operations in
+// the same order as the four-wide path, so the same bits.
+__attribute__((target("avx2"))) int slopesToColorsAvx2(const Pixel* in, quint32* out, int count, bool invertYAxis,
+                                                        bool zAxis8Bit)
+{
+    const __m256 xScale = _mm256_set1_ps(slopeScale);
+    const __m256 yScale = _mm256_set1_ps(invertYAxis ? slopeScale : -slopeScale);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 half255 = _mm256_set1_ps(127.5f);
+    const __m256 full255 = _mm256_set1_ps(255.0f);
+    const __m256i alpha = _mm256_set1_epi32(int(0xff000000u));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256 x = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(p, 16), 16)), xScale);
+        const __m256 y = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srai_epi32(p, 16)), yScale);
+        const __m256 d = _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(x, x), _mm256_mul_ps(y, y)), one));
+        const __m256 rf = _mm256_mul_ps(_mm256_add_ps(_mm256_div_ps(x, d), one), half255);
+        const __m256 gf = _mm256_mul_ps(_mm256_add_ps(_mm256_div_ps(y, d), one), half255);
+        const __m256 bf = zAxis8Bit ? _mm256_div_ps(full255, d)
+                                    : _mm256_mul_ps(_mm256_add_ps(_mm256_div_ps(one, d), one), half255);
+        const __m256i r = _mm256_cvttps_epi32(_mm256_add_ps(rf, half));
+        const __m256i g = _mm256_cvttps_epi32(_mm256_add_ps(gf, half));
+        const __m256i b = _mm256_cvttps_epi32(_mm256_add_ps(bf, half));
+        const __m256i word = _mm256_or_si256(_mm256_or_si256(alpha, _mm256_slli_epi32(r, 16)),
+                                             _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), word);
+    }
+    return i;
+}
+
+const bool hasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 void slopesToColorsRow(const Pixel* in, quint32* out, int count, bool invertYAxis, bool zAxis8Bit)
 {
     int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (hasAvx2)
+        i = slopesToColorsAvx2(in, out, count, invertYAxis, zAxis8Bit);
+#endif
 #if LUMARETTO_SSE2
     const __m128 xScale = _mm_set1_ps(slopeScale);
     const __m128 yScale = _mm_set1_ps(invertYAxis ? slopeScale : -slopeScale);

@@ -1,15 +1,21 @@
 #pragma once
 
-#include <QList>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QThreadPool>
 
 #include <algorithm>
-#include <utility>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 
-// Splits a range of image rows into bands and runs them on Qt's global pool.
-// Every row is computed on its own, so the result does not depend on the split;
-// small areas run inline, where starting threads would cost more than it saves.
+// Splits a range of image rows into bands and shares them between the calling
+// thread and idle threads of Qt's global pool. Every row is computed on its
+// own, so the result does not depend on the split. The caller works through
+// the bands itself and only borrows threads that are free at once, so a call
+// from inside a pool job (a background worker) never waits for a thread that
+// other blocked jobs hold. Small areas run inline.
 namespace ParallelRows {
 
 constexpr qint64 minPixelsPerBand = 1 << 15;
@@ -23,20 +29,48 @@ void forEachBand(int top, int bottom, qint64 pixelsPerRow, F&& fn)
         return;
     const qint64 work = qint64(rows) * std::max<qint64>(1, pixelsPerRow);
     const int threads = std::max(1, QThread::idealThreadCount());
-    const qint64 byWork = work / minPixelsPerBand;
-    const int bands = int(std::min<qint64>({qint64(rows), byWork, qint64(threads) * 4}));
+    const int bands = int(std::min<qint64>({qint64(rows), work / minPixelsPerBand, qint64(threads) * 4}));
     if (bands <= 1 || threads == 1) {
         fn(top, bottom);
         return;
     }
-    QList<std::pair<int, int>> ranges;
-    ranges.reserve(bands);
-    for (int i = 0; i < bands; ++i) {
-        const int first = top + int(qint64(rows) * i / bands);
-        const int end = top + int(qint64(rows) * (i + 1) / bands);
-        ranges.append({first, end});
+
+    struct State
+    {
+        std::atomic<int> next{0};
+        int total = 0;
+        std::function<void(int)> runBand;
+        std::mutex mutex;
+        std::condition_variable allDone;
+        int completed = 0;
+    };
+    auto state = std::make_shared<State>();
+    state->total = bands;
+    // Dereferenced only for a band that is not yet completed, so only while the caller waits.
+    state->runBand = [&fn, top, rows, bands](int band) {
+        fn(top + int(qint64(rows) * band / bands), top + int(qint64(rows) * (band + 1) / bands));
+    };
+    auto drain = [](State& s) {
+        int ran = 0;
+        for (int band = s.next.fetch_add(1); band < s.total; band = s.next.fetch_add(1)) {
+            s.runBand(band);
+            ++ran;
+        }
+        if (ran > 0) {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            s.completed += ran;
+            if (s.completed == s.total)
+                s.allDone.notify_all();
+        }
+    };
+    const int helpers = std::min(bands, threads) - 1;
+    for (int i = 0; i < helpers; ++i) {
+        if (!QThreadPool::globalInstance()->tryStart([state, drain] { drain(*state); }))
+            break;
     }
-    QtConcurrent::blockingMap(ranges, [&fn](const std::pair<int, int>& r) { fn(r.first, r.second); });
+    drain(*state);
+    std::unique_lock<std::mutex> lock(state->mutex);
+    state->allDone.wait(lock, [&] { return state->completed == state->total; });
 }
 
 } // namespace ParallelRows

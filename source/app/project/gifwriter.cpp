@@ -290,6 +290,8 @@ void GifWriter::extendColorTable(QImage& image)
 
 void GifWriter::createColorMap(const QImage& image)
 {
+    d->transparent = false;
+    d->transparentIndex = 0;
     const QList<QRgb> table = image.colorTable();
     for (int i = 0; i < d->colorMapSize; ++i) {
         const QRgb c = table.value(i);

@@ -226,6 +226,8 @@ bool UilImageIO::saveTGA(QIODevice* device, const UilImage* image)
         if (alpha)
             p[3] = uint8_t(c >> 24);
     }
+    // Uncompressed, as other tools (Qt's own TGA reader among them) expect.
+    stbi_write_tga_with_rle = 0;
     std::pair<QIODevice*, bool> state(device, true);
     const int ok = stbi_write_tga_to_func(writeToDevice, &state, int(image->width()), int(image->height()), components,
                                           bytes.data());

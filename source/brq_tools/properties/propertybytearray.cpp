@@ -4,7 +4,6 @@
 #include "properties/gundostack.h"
 #include "properties/propertyvisitor.h"
 
-#include <QtEndian>
 
 PropertyByteArray::PropertyByteArray(GProject* project) : Property(project) {}
 
@@ -59,7 +58,8 @@ void PropertyByteArray::applyDelta(const QByteArray& delta)
     const QByteArray diff = qUncompress(delta);
     // qUncompress gives an empty array for data it cannot read; only a delta
     // whose header announces zero bytes may really be empty.
-    const bool announcedEmpty = delta.size() >= 4 && qFromBigEndian<quint32>(delta.constData()) == 0;
+    const bool announcedEmpty = delta.size() >= 4 && delta.at(0) == 0 && delta.at(1) == 0 && delta.at(2) == 0
+                                && delta.at(3) == 0;
     if (diff.isEmpty() && !announcedEmpty)
         throw Error(QStringLiteral("invalid byte-array delta"), QString(), -1);
 

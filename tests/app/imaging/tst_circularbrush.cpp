@@ -33,6 +33,7 @@ private slots:
     void offsetAndDistanceAgree();
     void hardDisc();
     void settersPrepare();
+    void icons();
 };
 
 void TestCircularBrush::construction()
@@ -130,5 +131,12 @@ void TestCircularBrush::settersPrepare()
     QCOMPARE(brush.value(3.0f), 2.0f);
 }
 
-LUMARETTO_TEST_CORE_MAIN(TestCircularBrush)
+void TestCircularBrush::icons()
+{
+    // Each profile has an icon of its own; its picture comes from the paint-tool resources.
+    for (int kind = 0; kind < 3; ++kind)
+        QVERIFY(!makeBrush(kind)->icon().isNull());
+}
+
+LUMARETTO_TEST_MAIN(TestCircularBrush)
 #include "tst_circularbrush.moc"

@@ -3,7 +3,10 @@
 #include "framework/error.h"
 #include "imaging/normalmapper.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -107,6 +110,7 @@ private slots:
     void clearTransparency_data();
     void clearTransparency();
     void clearTransparencyFormats();
+    void manyPoolJobsAtOnce();
 };
 
 void TestNormalMapper::heightConstant()
@@ -396,6 +400,32 @@ void TestNormalMapper::clearTransparencyFormats()
     NormalMapper::clearTransparency(sprite, small, false);
     QCOMPARE(small.size(), QSize(1, 1));
     QCOMPARE(quint32(small.pixel(0, 0)), 0xff8080ffu);
+}
+
+void TestNormalMapper::manyPoolJobsAtOnce()
+{
+    // Background jobs convert on pool threads; with every pool thread taken by
+    // such a job, each must still finish on its own thread.
+    const AngleImage slopes = randomSlopes(700, 300, 3);
+    QImage expected(700, 300, QImage::Format_RGB32);
+    NormalMapper::angleImageToNormalMap(slopes, expected);
+    QList<QFuture<QImage>> jobs;
+    for (int i = 0; i < 3 * QThreadPool::globalInstance()->maxThreadCount(); ++i) {
+        jobs.append(QtConcurrent::run([&slopes] {
+            QImage image(slopes.size(), QImage::Format_RGB32);
+            NormalMapper::angleImageToNormalMap(slopes, image);
+            AngleImage heights(slopes.size(), Pixel());
+            NormalMapper::heightMapToAngleImage(FloatImage(slopes.size(), 1.0f), heights, QRect());
+            return image;
+        }));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (QFuture<QImage>& job : jobs) {
+        while (!job.isFinished())
+            QVERIFY2(timer.elapsed() < 60000, "conversions inside pool jobs do not finish");
+        QCOMPARE(job.result(), expected);
+    }
 }
 
 LUMARETTO_TEST_CORE_MAIN(TestNormalMapper)

@@ -96,6 +96,12 @@ private slots:
         ImageLoader::instance()->write(path, "bmp", image, {});
         QCOMPARE(QImage(path).pixel(1, 1), qRgb(1, 2, 3));
 
+        // A write Qt refuses (no pixels) keeps the file that was there.
+        ImageLoader::instance()->write(path, "bmp", image, {});
+        QCOMPARE(errorText([&] { ImageLoader::instance()->write(path, "bmp", QImage(), {}); }),
+                 path + ": Failed to write file");
+        QCOMPARE(QImage(path).pixel(1, 1), qRgb(1, 2, 3));
+
         const QString noFolder = dir.filePath("none/out.bmp");
         QCOMPARE(errorText([&] { ImageLoader::instance()->write(noFolder, "bmp", image, {}); }),
                  noFolder + ": Failed to write file");

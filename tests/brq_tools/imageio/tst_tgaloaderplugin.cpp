@@ -6,6 +6,7 @@
 #include "imageio/uilimage.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace QtUniversalImageLoader;
@@ -130,6 +131,8 @@ private slots:
         const QString path = dir.filePath("out.tga");
         ImageLoader::instance()->write(path, "tga", image, {});
         QCOMPARE(ImageLoader::instance()->read(path, {}, nullptr), image);
+        // Uncompressed true-colour data: 18-byte header plus 4 bytes a pixel.
+        QCOMPARE(QFileInfo(path).size(), 18 + 5 * 3 * 4);
 
         QImage opaque(2, 2, QImage::Format_RGB32);
         opaque.fill(qRgb(1, 2, 3));

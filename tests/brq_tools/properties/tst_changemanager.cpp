@@ -15,10 +15,18 @@
 
 namespace {
 
+// Names by address, so that a destruction can be logged without touching the
+// object (which is no longer a Thing by then).
+QHash<const Observable*, QString>& thingNames()
+{
+    static QHash<const Observable*, QString> names;
+    return names;
+}
+
 class Thing : public Observable
 {
 public:
-    explicit Thing(QString name) : mName(std::move(name)) {}
+    explicit Thing(QString name) : mName(std::move(name)) { thingNames().insert(this, mName); }
     QString mName;
 };
 
@@ -37,7 +45,7 @@ public:
     }
     void observableDestroyed(const Observable* o) override
     {
-        mLog->append(mName + QLatin1Char('~') + static_cast<const Thing*>(o)->mName);
+        mLog->append(mName + QLatin1Char('~') + thingNames().value(o));
     }
 
     QString mName;

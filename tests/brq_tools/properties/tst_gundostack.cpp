@@ -95,6 +95,7 @@ private slots:
     void nestedCancelRevertsInnerEdits();
     void nestedBulkCancelInsideBulk();
     void nestedEmptyRollbackLeavesOuterEmpty();
+    void outerCancelAfterInnerCancel();
     void nestedBlocksWithoutCancelKeepEdits();
     void macroBlockPtrEndsWithLastReference();
     void rollbackLastCommand();
@@ -447,6 +448,29 @@ void TestGUndoStack::nestedEmptyRollbackLeavesOuterEmpty()
     // (inner is destroyed before outer: declared later)
     QCOMPARE(a.mValue, 0);
     QCOMPARE(stack.count(), 0);
+}
+
+void TestGUndoStack::outerCancelAfterInnerCancel()
+{
+    GUndoStack stack;
+    Knob a(QStringLiteral("a"), 1), b(QStringLiteral("b"), 2);
+    edit(stack, a, 3);
+    {
+        GUndoStack::MacroBlock outer(&stack, QStringLiteral("outer"), true);
+        edit(stack, a, 4);
+        {
+            GUndoStack::MacroBlock inner(&stack, QStringLiteral("inner"), true);
+            edit(stack, b, 5);
+            inner.cancelMacro();
+        }
+        edit(stack, b, 6);
+        outer.cancelMacro();
+    }
+    QCOMPARE(a.mValue, 3);
+    QCOMPARE(b.mValue, 2);
+    QCOMPARE(stack.count(), 1);
+    QVERIFY(!stack.canRedo());
+    QCOMPARE(ChangeManager::instance()->bulkDepth(), 0);
 }
 
 void TestGUndoStack::nestedBlocksWithoutCancelKeepEdits()

@@ -1,0 +1,146 @@
+// Speed of the imaging core on whole maps, each against a plain copy of the
+// same bytes measured in the same run (counter "ratio" = operation / copy).
+#include "imaging/angleimagepainter.h"
+#include "imaging/normalmapper.h"
+#include "imaging/normalmapprocessor.h"
+#include "project/body.h"
+#include "project/project.h"
+#include "project/propertyangleimage.h"
+#include "project/sprite.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Pixel = AngleImage::Pixel;
+
+// Fastest of a few plain copies of that many bytes between buffers already touched.
+double copySeconds(size_t bytes)
+{
+    std::vector<char> source(bytes, 1);
+    std::vector<char> target(bytes, 2);
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Clock::now();
+        std::memcpy(target.data(), source.data(), bytes);
+        benchmark::DoNotOptimize(target.data());
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+// Times the loop body itself, then sets the counters against the copy.
+template <class F>
+void timeAgainstCopy(benchmark::State& state, size_t bytes, F&& body)
+{
+    const double copy = copySeconds(bytes);
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        body();
+        total += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    const double perIteration = total / double(state.iterations());
+    state.counters["copy_ms"] = copy * 1e3;
+    state.counters["op_ms"] = perIteration * 1e3;
+    state.counters["ratio"] = perIteration / copy;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+AngleImage randomSlopes(int size)
+{
+    AngleImage image(size, size, Pixel());
+    QRandomGenerator rng(1);
+    Pixel* p = image.data();
+    for (qsizetype i = 0, n = qsizetype(size) * size; i < n; ++i)
+        p[i] = Pixel(qint16(rng.bounded(8192) - 4096), qint16(rng.bounded(8192) - 4096));
+    return image;
+}
+
+void BM_SlopesToColours(benchmark::State& state)
+{
+    const int size = int(state.range(0));
+    const AngleImage slopes = randomSlopes(size);
+    QImage target(size, size, QImage::Format_RGB32);
+    target.fill(0);
+    timeAgainstCopy(state, size_t(size) * size * 4, [&] {
+        NormalMapper::angleImageToNormalMap(slopes, target, QRect(), false, false);
+        benchmark::DoNotOptimize(target.constBits());
+    });
+}
+
+void BM_HeightsToSlopes(benchmark::State& state)
+{
+    const int size = int(state.range(0));
+    FloatImage heights(size, size, 0.0f);
+    float* h = heights.data();
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            h[qsizetype(y) * size + x] = float((x * 7 + y * 13) % 97);
+    AngleImage target(size, size, Pixel());
+    timeAgainstCopy(state, size_t(size) * size * 4, [&] {
+        NormalMapper::heightMapToAngleImage(heights, target, QRect());
+        benchmark::DoNotOptimize(target.constData());
+    });
+}
+
+void BM_MaskedAngleOverlay(benchmark::State& state)
+{
+    const int size = int(state.range(0));
+    const AngleImage source = randomSlopes(size);
+    AngleImage target(size, size, Pixel(10, -10));
+    FloatImage mask(size, size, 0.0f);
+    float* m = mask.data();
+    for (qsizetype i = 0, n = qsizetype(size) * size; i < n; ++i)
+        m[i] = float(i % 101) / 100.0f;
+    AngleImagePainter painter(&target);
+    painter.setMask(mask);
+    timeAgainstCopy(state, size_t(size) * size * 4, [&] {
+        painter.overlay<AngleBlendMode::Set>(source, QRect());
+        benchmark::DoNotOptimize(target.constData());
+    });
+}
+
+void BM_ProcessorFullUpdate(benchmark::State& state)
+{
+    const int size = int(state.range(0));
+    Project project;
+    auto* body = new Body(&project);
+    body->sprite()->setLoadedImage(QImage(size, size, QImage::Format_ARGB32));
+    body->paintedNormalMap()->setImageWithoutUndoAndAnnounceChange(randomSlopes(size));
+    project.bodies()->addWithoutUndo(body);
+    NormalMapProcessor processor(body, false, false);
+    processor.waitForCompletion();
+    timeAgainstCopy(state, size_t(size) * size * 4, [&] {
+        processor.resetTemporaryNormalMap();
+        processor.waitForCompletion();
+        benchmark::DoNotOptimize(processor.normalMap().constBits());
+    });
+}
+
+} // namespace
+
+BENCHMARK(BM_SlopesToColours)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HeightsToSlopes)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MaskedAngleOverlay)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessorFullUpdate)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

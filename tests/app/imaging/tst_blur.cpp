@@ -1,0 +1,182 @@
+#include "testmain.h"
+
+#include "imaging/blur.h"
+#include "imaging/opencvimageconversion.h"
+
+#include <QRandomGenerator>
+
+#include <opencv2/imgproc.hpp>
+
+#include <cstring>
+
+namespace {
+
+FloatImage randomHeights(int w, int h, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    FloatImage image(w, h, 0.0f);
+    for (int i = 0; i < w * h; ++i)
+        image.data()[i] = float(rng.bounded(200.0) - 100.0);
+    return image;
+}
+
+// One call of OpenCV over the whole image, as the blur is defined.
+cv::Mat wholeBlur(const cv::Mat& src, double radius)
+{
+    cv::Mat dst;
+    const int k = Blur::kernelSizeForRadius(radius);
+    cv::GaussianBlur(src, dst, cv::Size(k, k), radius / 2, radius / 2, cv::BORDER_REPLICATE);
+    return dst;
+}
+
+} // namespace
+
+class TestBlur : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void kernelSize_data();
+    void kernelSize();
+    void noRadiusNoChange();
+    void heightsMatchOneWholeCall_data();
+    void heightsMatchOneWholeCall();
+    void slopesMatchOneWholeCall_data();
+    void slopesMatchOneWholeCall();
+    void impulse();
+    void constantSlopesStay();
+    void copiesKeepTheirContent();
+};
+
+void TestBlur::kernelSize_data()
+{
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<int>("kernel");
+    QTest::newRow("0.3") << 0.3 << 3;
+    QTest::newRow("1") << 1.0 << 3;
+    QTest::newRow("1.5") << 1.5 << 3;
+    QTest::newRow("1.75") << 1.75 << 5;
+    QTest::newRow("2") << 2.0 << 5;
+    QTest::newRow("2.3") << 2.3 << 5;
+    QTest::newRow("3") << 3.0 << 7;
+    QTest::newRow("8") << 8.0 << 17;
+    QTest::newRow("255") << 255.0 << 511;
+}
+
+void TestBlur::kernelSize()
+{
+    QFETCH(double, radius);
+    QFETCH(int, kernel);
+    QCOMPARE(Blur::kernelSizeForRadius(radius), kernel);
+}
+
+void TestBlur::noRadiusNoChange()
+{
+    FloatImage heights = randomHeights(9, 7, 1);
+    const FloatImage before = heights;
+    Blur::gaussianBlur(heights, 0.0);
+    Blur::gaussianBlur(heights, -2.0);
+    QVERIFY(heights == before);
+    QCOMPARE(heights.constData(), before.constData()); // not even detached
+
+    AngleImage slopes(4, 4, AngleImage::Pixel(300, -7));
+    slopes.setPixel(1, 1, AngleImage::Pixel(-9000, 4000));
+    const AngleImage slopesBefore = slopes;
+    Blur::gaussianBlur(slopes, 0.0);
+    QVERIFY(slopes == slopesBefore);
+
+    FloatImage empty;
+    Blur::gaussianBlur(empty, 3.0);
+    QVERIFY(empty.isEmpty());
+}
+
+void TestBlur::heightsMatchOneWholeCall_data()
+{
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<double>("radius");
+    QTest::newRow("light") << 40 << 30 << 0.3;
+    QTest::newRow("small") << 300 << 257 << 3.0;
+    QTest::newRow("wide kernel") << 200 << 301 << 50.0;
+    QTest::newRow("kernel larger than the image") << 64 << 48 << 255.0;
+    QTest::newRow("tall") << 7 << 900 << 8.0;
+    QTest::newRow("one row") << 50 << 1 << 2.0;
+}
+
+void TestBlur::heightsMatchOneWholeCall()
+{
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(double, radius);
+    FloatImage heights = randomHeights(w, h, quint32(w * 31 + h));
+    const cv::Mat expected = wholeBlur(OpenCVImageConversion::floatImage2Mat(heights), radius);
+    Blur::gaussianBlur(heights, radius);
+    QCOMPARE(heights.size(), QSize(w, h));
+    QVERIFY(std::memcmp(heights.constData(), expected.data, size_t(w) * h * sizeof(float)) == 0);
+}
+
+void TestBlur::slopesMatchOneWholeCall_data()
+{
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<double>("radius");
+    QTest::newRow("small") << 120 << 90 << 2.0;
+    QTest::newRow("wide kernel") << 150 << 400 << 40.0;
+}
+
+void TestBlur::slopesMatchOneWholeCall()
+{
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(double, radius);
+    QRandomGenerator rng(5);
+    AngleImage slopes(w, h, AngleImage::Pixel());
+    for (int i = 0; i < w * h; ++i)
+        slopes.data()[i] = AngleImage::Pixel(qint16(rng.bounded(65536) - 32768), qint16(rng.bounded(2000) - 1000));
+    const cv::Mat expected = wholeBlur(OpenCVImageConversion::angleImage2Mat(slopes), radius);
+    Blur::gaussianBlur(slopes, radius);
+    QVERIFY(std::memcmp(slopes.constData(), expected.data, size_t(w) * h * 4) == 0);
+}
+
+void TestBlur::impulse()
+{
+    // Radius 1: a 3 x 3 kernel with sigma 0.5; the weights multiply per axis.
+    FloatImage heights(5, 5, 0.0f);
+    heights.setPixel(2, 2, 1.0f);
+    Blur::gaussianBlur(heights, 1.0);
+    const cv::Mat k = cv::getGaussianKernel(3, 0.5, CV_32F);
+    const float centre = k.at<float>(1);
+    const float side = k.at<float>(0);
+    QVERIFY(std::abs(heights.pixel(2, 2) - centre * centre) < 1e-7f);
+    QVERIFY(std::abs(heights.pixel(1, 2) - side * centre) < 1e-7f);
+    QVERIFY(std::abs(heights.pixel(3, 3) - side * side) < 1e-7f);
+    QCOMPARE(heights.pixel(0, 0), 0.0f);
+    QVERIFY(std::abs(side - 0.10650698f) < 1e-6f);
+}
+
+void TestBlur::constantSlopesStay()
+{
+    AngleImage slopes(13, 11, AngleImage::Pixel(1234, -32768));
+    const AngleImage before = slopes;
+    Blur::gaussianBlur(slopes, 6.0);
+    QVERIFY(slopes == before);
+    // Float weights do not sum to exactly 1: a constant field stays within rounding.
+    FloatImage heights(17, 3, 2.5f);
+    Blur::gaussianBlur(heights, 9.0);
+    float lo, hi;
+    heights.minMax(lo, hi);
+    QVERIFY(lo > 2.4999f && hi < 2.5001f);
+}
+
+void TestBlur::copiesKeepTheirContent()
+{
+    FloatImage heights = randomHeights(30, 20, 3);
+    const FloatImage copy = heights;
+    const FloatImage snapshot(30, 20, QList<float>(copy.constData(), copy.constData() + 600));
+    Blur::gaussianBlur(heights, 2.0);
+    QVERIFY(copy == snapshot);
+    QVERIFY(heights != copy);
+}
+
+LUMARETTO_TEST_CORE_MAIN(TestBlur)
+#include "tst_blur.moc"

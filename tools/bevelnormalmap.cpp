@@ -1,0 +1,121 @@
+// Turns a sprite into the normal map of a bevel along its outline, so the result
+// of the bevel chain can be looked at:
+//   bevelnormalmap [options] sprite.png normalmap.png
+//   bevelnormalmap --sample sprite.png [size]      writes a sample sprite
+
+#include "framework/error.h"
+#include "imaging/blur.h"
+#include "imaging/distancefield.h"
+#include "imaging/normalmapper.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextStream>
+
+#include <cmath>
+
+namespace {
+
+QImage sampleSprite(int n)
+{
+    QImage image(n, n, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    QPainterPath outline;
+    const QPointF c(n * 0.5, n * 0.5);
+    for (int k = 0; k <= 360; ++k) {
+        const double a = k * M_PI / 180.0;
+        const double r = n * (0.33 + 0.06 * std::sin(5 * a));
+        const QPointF q = c + QPointF(std::cos(a) * r, std::sin(a) * r);
+        k == 0 ? outline.moveTo(q) : outline.lineTo(q);
+    }
+    outline.addEllipse(c, n * 0.08, n * 0.08);
+    outline.setFillRule(Qt::OddEvenFill);
+    p.setBrush(QColor(190, 120, 60));
+    p.drawPath(outline);
+    p.setBrush(QColor(60, 110, 190));
+    p.drawRoundedRect(QRectF(n * 0.04, n * 0.04, n * 0.22, n * 0.12), n * 0.03, n * 0.03);
+    return image;
+}
+
+// The bevel filter's steps from sprite to slopes, without a selection.
+QImage bevelNormalMap(const QImage& sprite, int width, int heightPercent, int smoothness, bool tileMode, bool up)
+{
+    const QImage reduced = DistanceField::reduceSemiTransparentParts(sprite);
+    const QImage bordered = DistanceField::addBorder(
+        reduced, tileMode ? DistanceField::BorderRepeat : DistanceField::BorderTransparent, 1);
+    const FloatImage mask = FloatImage(sprite.size(), 1.0f).addBorder(1, true);
+    const FloatImage distances = DistanceField::distanceField(bordered, mask);
+    float rimHeight = float(width * heightPercent) / 100;
+    if (!up)
+        rimHeight = -rimHeight;
+    FloatImage heights = DistanceField::distanceFieldToHeightField(distances, float(width), rimHeight);
+    Blur::gaussianBlur(heights, smoothness);
+    AngleImage slopes(heights.size(), AngleImage::Pixel());
+    NormalMapper::heightMapToAngleImage(heights, slopes, QRect());
+    const AngleImage inner = slopes.subImage(QRect(1, 1, sprite.width(), sprite.height()));
+    QImage normals(sprite.size(), QImage::Format_RGB32);
+    NormalMapper::angleImageToNormalMap(inner, normals);
+    NormalMapper::clearTransparency(sprite, normals, true);
+    return normals;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Writes the bevel normal map of a sprite.");
+    parser.addHelpOption();
+    parser.addPositionalArgument("sprite", "Sprite image to read (or, with --sample, to write).");
+    parser.addPositionalArgument("normalmap", "Normal-map PNG to write (with --sample: the sprite size).");
+    const QCommandLineOption widthOption("width", "Bevel width in pixels (default 16).", "pixels", "16");
+    const QCommandLineOption heightOption("height", "Bevel height in percent of the width (default 100).", "percent",
+                                          "100");
+    const QCommandLineOption smoothOption("smoothness", "Blur radius in pixels (default 8).", "pixels", "8");
+    const QCommandLineOption tileOption("tile", "Tile mode: the image border is not an edge.");
+    const QCommandLineOption downOption("down", "A sunken instead of a raised rim.");
+    const QCommandLineOption sampleOption("sample", "Write a sample sprite instead.");
+    parser.addOptions({widthOption, heightOption, smoothOption, tileOption, downOption, sampleOption});
+    parser.process(app);
+
+    QTextStream err(stderr);
+    const QStringList args = parser.positionalArguments();
+    if (parser.isSet(sampleOption)) {
+        if (args.isEmpty())
+            parser.showHelp(1);
+        const int size = args.size() > 1 ? args[1].toInt() : 256;
+        if (size <= 0 || !sampleSprite(size).save(args[0])) {
+            err << "Cannot write " << args[0] << "\n";
+            return 1;
+        }
+        return 0;
+    }
+    if (args.size() != 2)
+        parser.showHelp(1);
+    const QImage sprite = QImage(args[0]).convertToFormat(QImage::Format_ARGB32);
+    if (sprite.isNull()) {
+        err << "Cannot read " << args[0] << "\n";
+        return 1;
+    }
+    try {
+        const QImage normals
+            = bevelNormalMap(sprite, parser.value(widthOption).toInt(), parser.value(heightOption).toInt(),
+                             parser.value(smoothOption).toInt(), parser.isSet(tileOption), !parser.isSet(downOption));
+        if (!normals.save(args[1])) {
+            err << "Cannot write " << args[1] << "\n";
+            return 1;
+        }
+    } catch (const Error& e) {
+        err << e.toString() << "\n";
+        return 1;
+    }
+    return 0;
+}
