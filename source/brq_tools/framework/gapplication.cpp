@@ -600,7 +600,15 @@ void GApplication::showAcknowledgements()
 
 void GApplication::displayCriticalError(QString message)
 {
+    // The box runs its own event loop; a handler that keeps throwing (a paint
+    // event, say) would otherwise stack box upon box until the stack runs out.
+    if (mShowingCriticalError) {
+        GDebug("GApplication", GDebug::Critical) << message.toUtf8().constData();
+        return;
+    }
+    mShowingCriticalError = true;
     GModalDialogs::critical(nullptr, tr("Critical Exception"), message);
+    mShowingCriticalError = false;
 }
 
 bool GApplication::nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result)

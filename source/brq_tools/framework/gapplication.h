@@ -141,6 +141,7 @@ private:
     bool mDisabling = false;
     bool mInLaunch = false;
     int mQuitRequests = 0;
+    bool mShowingCriticalError = false;
     QMetaObject::Connection mActivateConnection;
     QTimer mLaunchTimer;
 };

@@ -530,6 +530,26 @@ private slots:
         QCOMPARE(sync.size(), 1);
     }
 
+    void exceptionWhileTheBoxIsShownIsLogged()
+    {
+        Thrower thrower(Thrower::ThrowError);
+        int boxes = 0;
+        GModalDialogs::setMessageBoxResponder([&](const GModalDialogs::MessageBox&) {
+            ++boxes;
+            // The box's own event loop meets the same fault again.
+            QEvent again(QEvent::User);
+            QCoreApplication::sendEvent(&thrower, &again);
+            return QMessageBox::Ok;
+        });
+        QEvent first(QEvent::User);
+        QVERIFY(!QCoreApplication::sendEvent(&thrower, &first));
+        QCOMPARE(boxes, 1);
+        // Later faults are shown again.
+        QVERIFY(!QCoreApplication::sendEvent(&thrower, &first));
+        QCOMPARE(boxes, 2);
+        GModalDialogs::setMessageBoxResponder({});
+    }
+
     void platformCloseRequestAsksTheWindows()
     {
         const int windows = app()->mainWindowCount();
