@@ -7,4 +7,5 @@
 void initBrqToolsResources()
 {
     Q_INIT_RESOURCE(brq_icons);
+    Q_INIT_RESOURCE(brq_resources);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Registers the tool-kit's compiled-in icon bundle (":brq_icons/..."). The
-// tool-kit is a static library, so its resources are only found after this
-// has run once at start-up.
+// Registers the tool-kit's compiled-in resources: the icon bundle
+// (":brq_icons/...") and the About box's text and pictures. The tool-kit is a
+// static library, so they are only found after this has run once at start-up.
 void initBrqToolsResources();
