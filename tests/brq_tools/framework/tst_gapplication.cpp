@@ -1,3 +1,4 @@
+#include "framework/about.h"
 #include "framework/gaction.h"
 #include "framework/grecentfileprovider.h"
 #include "online/autoupdater.h"
@@ -224,6 +225,17 @@ private slots:
         help.at(5)->trigger();
         QCOMPARE(app()->feedbackCalls, 1);
         QCOMPARE(app()->updateCheckCalls, 1);
+
+        // About runs modally without a parent, through the seam.
+        QString shown;
+        GModalDialogs::setDialogResponder([&shown](QDialog& dialog) {
+            if (qobject_cast<About*>(&dialog) && !dialog.parentWidget())
+                shown = dialog.windowTitle();
+            return int(QDialog::Accepted);
+        });
+        app()->aboutAction()->trigger();
+        GModalDialogs::setDialogResponder({});
+        QCOMPARE(shown, QStringLiteral("About Lumaretto Shell Test"));
     }
 
     void launchTimings_data()
