@@ -98,11 +98,16 @@ BevelInput bevelInput(int n)
 // rim profile, smoothing and slopes.
 AngleImage bevelChain(const BevelInput& in, float width, float height, double smoothness)
 {
-    const QImage reduced = DistanceField::reduceSemiTransparentParts(in.image);
-    const QImage bordered = DistanceField::addBorder(reduced, DistanceField::BorderTransparent, 1);
-    const FloatImage mask = in.mask.addBorder(1, true);
-    const FloatImage distances = DistanceField::distanceField(bordered, mask);
+    FloatImage distances;
+    {
+        // Intermediates go as soon as the next step has what it needs.
+        QImage bordered = DistanceField::addBorder(DistanceField::reduceSemiTransparentParts(in.image),
+                                                   DistanceField::BorderTransparent, 1);
+        const FloatImage mask = in.mask.addBorder(1, true);
+        distances = DistanceField::distanceField(bordered, mask);
+    }
     FloatImage heights = DistanceField::distanceFieldToHeightField(distances, width, height);
+    distances = FloatImage();
     Blur::gaussianBlur(heights, smoothness);
     AngleImage slopes(heights.size(), AngleImage::Pixel());
     NormalMapper::heightMapToAngleImage(heights, slopes, QRect());

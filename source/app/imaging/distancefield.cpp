@@ -77,7 +77,8 @@ struct FreeDeleter
     void operator()(T* p) const { std::free(p); }
 };
 
-inline void gradientAt(const double* img, int w, int k, double& gx, double& gy)
+template <class Img>
+inline void gradientAt(const Img& img, int w, int k, double& gx, double& gy)
 {
     gx = -img[k - w - 1] - kSqrt2 * img[k - 1] - img[k + w - 1] + img[k - w + 1] + kSqrt2 * img[k + 1]
         + img[k + w + 1];
@@ -119,9 +120,10 @@ struct ArrayGradient
 
 // Gradients as computegradient would store them, computed where they are needed:
 // only a pixel's own gradient is ever read, so the two arrays are not kept.
+template <class Img>
 struct ComputedGradient
 {
-    const double* img;
+    Img img;
     int w;
     int h;
     void at(int i, double& x, double& y) const
@@ -138,17 +140,26 @@ struct ComputedGradient
     }
 };
 
+// The coverage of a crop whose selection is only 0 or 1: one byte per pixel
+// indexes the coverage of each alpha (0 for everything wholly outside the shape).
+struct AlphaCoverage
+{
+    const uchar* alpha;
+    const double* table;
+    double operator[](qsizetype i) const { return table[alpha[i]]; }
+};
+
 // The raster sweeps of edtaa3. Candidates are visited in the published order and a
 // pixel takes one only when it is closer by more than the epsilon, so ties go to the
 // first one found and every value equals that of the plain sweeps. Work is saved only
 // where the outcome is known: a candidate with the pixel's own offset, one that is
 // too far to win, and whole row scans whose inputs did not change since they last
 // ran (they would change nothing).
-template <class Gradient>
+template <class Img, class Gradient>
 class Sweeper
 {
 public:
-    Sweeper(const double* img, Gradient gradient, int w, int h, short* distx, short* disty, double* dist)
+    Sweeper(Img img, Gradient gradient, int w, int h, short* distx, short* disty, double* dist)
         : mImg(img), mGradient(gradient), mW(w), mH(h), mDistX(distx), mDistY(disty), mDist(dist)
     {
     }
@@ -370,7 +381,7 @@ private:
         return changed;
     }
 
-    const double* mImg;
+    Img mImg;
     Gradient mGradient;
     int mW;
     int mH;
@@ -381,8 +392,8 @@ private:
 };
 
 // The transform along one column or one row of n pixels, with a single offset array.
-template <class Gradient>
-void edtaa3Line(const double* img, Gradient gradient, int n, short* off, double* dist)
+template <class Img, class Gradient>
+void edtaa3Line(Img img, Gradient gradient, int n, short* off, double* dist)
 {
     auto tryCandidate = [&](int target, int cand, int e) {
         if (!fitsOffset(cand))
@@ -424,12 +435,12 @@ void edtaa3Line(const double* img, Gradient gradient, int n, short* off, double*
     } while (changed);
 }
 
-template <class Gradient>
-void runTransform(const double* img, Gradient gradient, int w, int h, short* distx, short* disty, double* dist)
+template <class Img, class Gradient>
+void runTransform(Img img, Gradient gradient, int w, int h, short* distx, short* disty, double* dist)
 {
     if (w <= 0 || h <= 0)
         return;
-    Sweeper<Gradient> sweeper(img, gradient, w, h, distx, disty, dist);
+    Sweeper<Img, Gradient> sweeper(img, gradient, w, h, distx, disty, dist);
     // Without room for the stamps every candidate is simply offered again.
     if (w > 1 && h > 1)
         sweeper.allocateStamps();
@@ -616,6 +627,8 @@ QImage DistanceField::reduceSemiTransparentParts(const QImage& image)
 {
     // Only 32-bit images can take the new alpha byte in place.
     QImage result = as32BitWithAlpha(image);
+    if (result.isNull())
+        return result;
     const cv::Mat alpha = OpenCVImageConversion::qImage2MatAlpha(result);
     cv::Mat opaque;
     cv::threshold(alpha, opaque, 0, 255, cv::THRESH_BINARY);
@@ -624,8 +637,6 @@ QImage DistanceField::reduceSemiTransparentParts(const QImage& image)
     cv::Mat newAlpha;
     cv::max(eroded, alpha, newAlpha);
 
-    if (result.isNull())
-        return result;
     result.detach();
     uchar* bits = result.bits();
     if (!bits)
@@ -775,30 +786,76 @@ FloatImage DistanceField::distanceField(const QImage& image, const FloatImage& m
         const int cw = crop.width();
         const int ch = crop.height();
         const qsizetype cn = qsizetype(cw) * ch;
-        MallocPtr<double> img = allocArray<double>(cn, false);
         MallocPtr<short> distx = allocArray<short>(cn, false);
         MallocPtr<short> disty = allocArray<short>(cn, false);
         MallocPtr<double> dist = allocArray<double>(cn, false);
-        if (!img || !distx || !disty || !dist) {
+        if (!distx || !disty || !dist) {
             outOfMemory = true;
             return;
         }
-        // Filled in parallel: the first touch of fresh pages is the costly part.
-        ParallelRows::forEachBand(0, ch, cw, [&](int first, int end) {
-            for (int y = first; y < end; ++y) {
-                const int iy = crop.top() + y;
-                double* line = img.get() + qsizetype(y) * cw;
-                const bool rowInPart = iy >= part.top() && iy <= part.bottom();
-                for (int x = 0; x < cw; ++x) {
-                    const int ix = crop.left() + x;
-                    const double cov = coverageAt(ix, iy);
-                    // Pixels of other parts become object pixels: this part never reads them.
-                    const bool mine = rowInPart && ix >= part.left() && ix <= part.right();
-                    line[x] = (mine || !(cov < 1.0)) ? cov : 1.0;
+        // Without partial selection values the coverage is a function of the alpha
+        // alone: one byte per pixel instead of eight.
+        std::atomic<bool> partial{false};
+        ParallelRows::forEachBand(crop.top(), crop.bottom() + 1, cw, [&](int first, int end) {
+            for (int y = first; y < end && !partial; ++y) {
+                const float* line = m + qsizetype(y) * w;
+                for (int x = crop.left(); x <= crop.right(); ++x) {
+                    if (line[x] != 0.0f && line[x] != 1.0f) {
+                        partial = true;
+                        break;
+                    }
                 }
             }
         });
-        runTransform(img.get(), ComputedGradient{img.get(), cw, ch}, cw, ch, distx.get(), disty.get(), dist.get());
+        auto isMine = [&](int ix, int iy) { return part.contains(ix, iy); };
+        if (!partial) {
+            MallocPtr<uchar> alpha = allocArray<uchar>(cn, false);
+            if (!alpha) {
+                outOfMemory = true;
+                return;
+            }
+            double table[256];
+            for (int a = 0; a < 256; ++a)
+                table[a] = std::clamp(1.0 - double(1.0f) * a / 255.0, 0.0, 1.0);
+            // Filled in parallel: the first touch of fresh pages is the costly part.
+            ParallelRows::forEachBand(0, ch, cw, [&](int first, int end) {
+                for (int y = first; y < end; ++y) {
+                    const int iy = crop.top() + y;
+                    uchar* line = alpha.get() + qsizetype(y) * cw;
+                    for (int x = 0; x < cw; ++x) {
+                        const int ix = crop.left() + x;
+                        int value = 0;
+                        // Pixels of other parts become object pixels: this part never reads them.
+                        if (ix < iw && iy < ih && m[qsizetype(iy) * w + ix] == 1.0f && isMine(ix, iy))
+                            value = int(reinterpret_cast<const quint32*>(srcBits + iy * srcBpl)[ix] >> 24);
+                        line[x] = uchar(value);
+                    }
+                }
+            });
+            const AlphaCoverage coverage{alpha.get(), table};
+            runTransform(coverage, ComputedGradient<AlphaCoverage>{coverage, cw, ch}, cw, ch, distx.get(), disty.get(),
+                         dist.get());
+        } else {
+            MallocPtr<double> img = allocArray<double>(cn, false);
+            if (!img) {
+                outOfMemory = true;
+                return;
+            }
+            ParallelRows::forEachBand(0, ch, cw, [&](int first, int end) {
+                for (int y = first; y < end; ++y) {
+                    const int iy = crop.top() + y;
+                    double* line = img.get() + qsizetype(y) * cw;
+                    for (int x = 0; x < cw; ++x) {
+                        const int ix = crop.left() + x;
+                        const double cov = coverageAt(ix, iy);
+                        line[x] = (isMine(ix, iy) || !(cov < 1.0)) ? cov : 1.0;
+                    }
+                }
+            });
+            const double* coverage = img.get();
+            runTransform(coverage, ComputedGradient<const double*>{coverage, cw, ch}, cw, ch, distx.get(), disty.get(),
+                         dist.get());
+        }
         for (int iy = part.top(); iy <= part.bottom(); ++iy) {
             const double* dline = dist.get() + qsizetype(iy - crop.top()) * cw - crop.left();
             float* oline = result + qsizetype(iy) * w;

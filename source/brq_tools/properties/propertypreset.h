@@ -18,6 +18,8 @@ public:
     PropertyString* name() const { return property<PropertyString>(QStringLiteral("name")); }
     PropertyStruct* data() const { return property<PropertyStruct>(QStringLiteral("data")); }
     const PropertyDescriptionPreset* description() const { return mType; }
+    // For a copy that is built member by member before it takes its type.
+    void setDescription(const PropertyDescriptionPreset* type) { mType = type; }
     bool isSharedGroup() const { return !name()->value().isEmpty(); }
 
 private:

@@ -43,6 +43,8 @@ private slots:
     void heightsMatchOneWholeCall();
     void slopesMatchOneWholeCall_data();
     void slopesMatchOneWholeCall();
+    void sparseContent_data();
+    void sparseContent();
     void impulse();
     void constantSlopesStay();
     void copiesKeepTheirContent();
@@ -136,6 +138,40 @@ void TestBlur::slopesMatchOneWholeCall()
     const cv::Mat expected = wholeBlur(OpenCVImageConversion::angleImage2Mat(slopes), radius);
     Blur::gaussianBlur(slopes, radius);
     QVERIFY(std::memcmp(slopes.constData(), expected.data, size_t(w) * h * 4) == 0);
+}
+
+void TestBlur::sparseContent_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<double>("radius");
+    QTest::newRow("middle rows") << 40 << 60 << 5.0;
+    QTest::newRow("near the top") << 2 << 3 << 8.0;
+    QTest::newRow("near the bottom") << 95 << 99 << 3.0;
+    QTest::newRow("wide kernel") << 50 << 50 << 60.0;
+    QTest::newRow("one row") << 70 << 70 << 0.5;
+}
+
+void TestBlur::sparseContent()
+{
+    // Zeros around a band of content: rows far from it are not blurred, with the
+    // same result as blurring everything.
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(double, radius);
+    FloatImage heights(37, 100, 0.0f);
+    QRandomGenerator rng(quint32(first * 100 + last));
+    for (int y = first; y <= last; ++y)
+        for (int x = 0; x < 37; ++x)
+            heights.setPixel(x, y, rng.bounded(3) == 0 ? -0.0f : float(rng.bounded(5.0)));
+    const cv::Mat expected = wholeBlur(OpenCVImageConversion::floatImage2Mat(heights), radius);
+    Blur::gaussianBlur(heights, radius);
+    QVERIFY(std::memcmp(heights.constData(), expected.data, size_t(37) * 100 * sizeof(float)) == 0);
+
+    // Nothing but zeros stays zero.
+    FloatImage zeros(20, 10, 0.0f);
+    Blur::gaussianBlur(zeros, radius);
+    QVERIFY(zeros.hasUniformValue(0.0f));
 }
 
 void TestBlur::impulse()

@@ -525,6 +525,7 @@ void TestDistanceField::reduceSemiTransparentParts()
     const QImage edge = DistanceField::reduceSemiTransparentParts(filled(3, 3, 100));
     QCOMPARE(qAlpha(edge.pixel(0, 0)), 255);
     QCOMPARE(qAlpha(image.pixel(2, 2)), 128); // the input is untouched
+    QVERIFY(DistanceField::reduceSemiTransparentParts(QImage()).isNull());
 }
 
 void TestDistanceField::reduceConvertsOtherFormats()

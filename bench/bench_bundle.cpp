@@ -1,0 +1,194 @@
+// Saving and opening a project bundle with four 4096x4096 painted normal maps:
+// the tree writer compresses the payloads (in parallel on the global thread
+// pool), the bundle stores them; the reader unpacks them again.
+
+#include "imaging/angleimage.h"
+#include "properties/filebundlereader.h"
+#include "properties/filebundlewriter.h"
+#include "properties/gproject.h"
+#include "properties/propertybytearray.h"
+#include "properties/propertyfactory.h"
+#include "properties/propertyfilereadvisitor.h"
+#include "properties/propertyfilesourcexmldom.h"
+#include "properties/propertyserializer.h"
+#include "properties/propertyxmlwriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <cmath>
+#include <memory>
+
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int kSide = 4096;
+constexpr int kMaps = 4;
+
+// A painted-looking slope image: a dome per map, some strokes of noise.
+QByteArray paintedMap(int seed)
+{
+    AngleImage image(kSide, kSide, AngleImage::Pixel());
+    QRandomGenerator gen{quint32(seed)};
+    const float c = kSide / 2.0f;
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const float dx = (x - c) / c;
+            const float dy = (y - c) / c;
+            const bool inside = dx * dx + dy * dy < 1.0f;
+            qint16 sx = inside ? qint16(std::lround(dx * 96 * 256)) : 0;
+            qint16 sy = inside ? qint16(std::lround(dy * 96 * 256)) : 0;
+            if (inside && ((x + seed * 31) / 64 + y / 64) % 7 == 0) {
+                sx = qint16(sx + int(gen.bounded(512)) - 256);
+                sy = qint16(sy + int(gen.bounded(512)) - 256);
+            }
+            image.setPixel(x, y, AngleImage::Pixel(sx, sy));
+        }
+    }
+    return image.toByteArray();
+}
+
+class Document : public GProject
+{
+public:
+    Document() : GProject({})
+    {
+        for (int i = 0; i < kMaps; ++i)
+            addProperty(QStringLiteral("map%1").arg(i), new PropertyByteArray(this));
+    }
+    PropertyByteArray* map(int i) const { return property<PropertyByteArray>(QStringLiteral("map%1").arg(i)); }
+};
+
+class Serializer : public PropertySerializer
+{
+public:
+    explicit Serializer(FileBundleWriter* bundle) : mBundle(bundle) {}
+    void saveBinaryLargeObject(const QString& id, const QByteArray& compressed) override
+    {
+        mBundle->addDataFile(id, compressed);
+    }
+
+private:
+    FileBundleWriter* mBundle;
+};
+
+class Factory : public PropertyFactory
+{
+public:
+    explicit Factory(const FileBundleReader* bundle) : mBundle(bundle) {}
+    Property* createProperty(const QString&, const Property*) const override { return nullptr; }
+    PropertyEnumElement createEnumElem(const PropertyDescriptionEnum*, const QString&) const override { return {}; }
+    QByteArray loadBinaryLargeObject(const QString& id) const override { return mBundle->dataFile(id); }
+
+private:
+    const FileBundleReader* mBundle;
+};
+
+struct Fixture
+{
+    Fixture()
+    {
+        for (int i = 0; i < kMaps; ++i) {
+            doc.map(i)->setValueWithoutUndoAndAnnounceChange(paintedMap(i));
+            doc.map(i)->setUniqueId(QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')));
+        }
+        path = dir.filePath(QStringLiteral("bench.lmp"));
+    }
+    QTemporaryDir dir;
+    Document doc;
+    QString path;
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void save(Document& doc, const QString& path)
+{
+    FileBundleWriter bundle(QStringLiteral(".lmxml"), QStringLiteral(".lmp"));
+    bundle.open(path);
+    Serializer serializer(&bundle);
+    PropertyXMLWriter writer(QFileInfo(path).absolutePath(), &serializer);
+    bundle.setProjectFileContent(writer.writeToXML(&doc, QStringLiteral("doc")).toString(4));
+    bundle.close();
+}
+
+void load(const QString& path)
+{
+    FileBundleReader bundle(QStringLiteral(".lmxml"), QStringLiteral(".lmp"));
+    bundle.open(path);
+    QDomDocument dom;
+    dom.setContent(bundle.projectFileContent());
+    Document doc;
+    Factory factory(&bundle);
+    PropertyFileSourceXmlDom source(dom.documentElement());
+    PropertyFileReadVisitor reader(&doc, &factory);
+    reader.readFrom(source, &doc, QFileInfo(path).absolutePath());
+    benchmark::DoNotOptimize(doc.map(kMaps - 1)->value().size());
+}
+
+// CPU seconds of every thread of the process.
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+qint64 rawBytes()
+{
+    return qint64(kMaps) * fixture().doc.map(0)->value().size();
+}
+
+// Arg: threads of the global pool that compress (1 = one after the other).
+void BM_WriteBundle(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const int saved = QThreadPool::globalInstance()->maxThreadCount();
+    QThreadPool::globalInstance()->setMaxThreadCount(int(state.range(0)));
+    const double cpuBefore = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    for (auto _ : state)
+        save(f.doc, f.path);
+    // How many cores the save kept busy on average; on a loaded machine this
+    // says why more threads did or did not help.
+    state.counters["cores_busy"] = (processCpuSeconds() - cpuBefore) / (double(wall.nsecsElapsed()) / 1e9);
+    QThreadPool::globalInstance()->setMaxThreadCount(saved);
+    state.SetBytesProcessed(state.iterations() * rawBytes());
+    state.counters["bundle_MB"] = double(QFileInfo(f.path).size()) / (1024.0 * 1024.0);
+    state.counters["raw_MB"] = double(rawBytes()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_WriteBundle)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_ReadBundle(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    save(f.doc, f.path);
+    for (auto _ : state)
+        load(f.path);
+    state.SetBytesProcessed(state.iterations() * rawBytes());
+}
+BENCHMARK(BM_ReadBundle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

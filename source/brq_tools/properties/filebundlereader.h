@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+// Opens a project bundle (a zip archive holding one XML entry and a folder of
+// data files) and keeps its XML text and data files in memory.
+class FileBundleReader
+{
+public:
+    FileBundleReader(const QString& xmlSuffix, const QString& bundleSuffix);
+
+    // Replaces the content of an earlier open. Throws Error on a wrong suffix,
+    // an unreadable or damaged archive, a missing XML entry or an entry too
+    // large to be one of ours.
+    void open(const QString& path);
+    QString projectFileContent() const { return mProjectFileContent; }
+    // Throws ErrorDoesNotExist when the bundle has no data file of that name.
+    QByteArray dataFile(const QString& id) const;
+    QList<QString> dataFileNames() const { return mDataFiles.keys(); }
+    void close();
+
+    // No entry of a bundle is read when it claims more bytes than this.
+    static constexpr qint64 mMaxEntrySize = qint64(1) << 30;
+
+private:
+    QString mXmlSuffix;
+    QString mBundleSuffix;
+    QString mProjectFileContent;
+    QHash<QString, QByteArray> mDataFiles;
+};
