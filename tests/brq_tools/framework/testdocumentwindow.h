@@ -1,6 +1,7 @@
 #pragma once
 
-// A small document type of the tests' own: a text in a plain file, shown in a
+// A small document type of the tests' own: a text kept in a project bundle
+// (an XML entry naming a data file that holds the text), shown in a
 // GMainWindow, and an application class that records what the shell asks of
 // it. Included by the shell's tests together with its moc file.
 
@@ -10,13 +11,16 @@
 #include "framework/gmainwindow.h"
 #include "framework/gmodaldialogs.h"
 #include "framework/gsettings.h"
+#include "properties/filebundlereader.h"
+#include "properties/filebundlewriter.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTextDocument>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <functional>
 
@@ -47,15 +51,53 @@ public:
     }
     QString text() const { return mEditor->toPlainText(); }
 
+    // Writes a bundle: the XML entry names the data file that holds the text.
+    static void writeBundle(const QString& path, const QString& text)
+    {
+        QString xml;
+        QXmlStreamWriter stream(&xml);
+        stream.writeStartDocument();
+        stream.writeStartElement(QStringLiteral("document"));
+        stream.writeTextElement(QStringLiteral("text_file"), QStringLiteral("text.bin"));
+        stream.writeEndElement();
+        stream.writeEndDocument();
+        FileBundleWriter writer(xmlSuffix(), bundleSuffix());
+        writer.open(path);
+        writer.setProjectFileContent(xml);
+        writer.addDataFile(QStringLiteral("text.bin"), text.toUtf8());
+        writer.close();
+    }
+
+    static QString readBundle(const QString& path)
+    {
+        FileBundleReader reader(xmlSuffix(), bundleSuffix());
+        reader.open(path);
+        QXmlStreamReader stream(reader.projectFileContent());
+        QString dataFile;
+        while (stream.readNextStartElement()) {
+            if (stream.name() == QLatin1String("document"))
+                continue;
+            if (stream.name() == QLatin1String("text_file"))
+                dataFile = stream.readElementText();
+            else
+                stream.skipCurrentElement();
+        }
+        if (dataFile.isEmpty())
+            throw Error(QStringLiteral("no text in the document"), QString(), -1);
+        return QString::fromUtf8(reader.dataFile(dataFile));
+    }
+
+    static QString xmlSuffix() { return QStringLiteral(".tdxml"); }
+    static QString bundleSuffix() { return QStringLiteral(".tdoc"); }
+
     bool loadFile(QString path) override
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        try {
+            mEditor->setPlainText(readBundle(path));
+        } catch (const Error& error) {
+            lastError = error.toString();
             return false;
-        const QByteArray data = file.readAll();
-        if (data.startsWith("corrupt"))
-            return false;
-        mEditor->setPlainText(QString::fromUtf8(data));
+        }
         mEditor->document()->setModified(false);
         return true;
     }
@@ -65,12 +107,12 @@ public:
         ++saveCalls;
         if (failingSavePaths.contains(path))
             return false;
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
+        try {
+            writeBundle(path, mEditor->toPlainText());
+        } catch (const Error& error) {
+            lastError = error.toString();
             return false;
-        file.write(mEditor->toPlainText().toUtf8());
-        if (!file.commit())
-            return false;
+        }
         mEditor->document()->setModified(false);
         return true;
     }
@@ -82,6 +124,7 @@ public:
     int saveCalls = 0;
     int shutdownCalls = 0;
     QStringList failingSavePaths;
+    QString lastError;
 
 protected:
     void writeSettings(GSettings& settings) override { settings.setValue(QStringLiteral("zoom"), zoom); }
@@ -94,6 +137,19 @@ private:
     QWidget* mSide = nullptr;
     QSplitter* mUnnamedSplitter = nullptr;
 };
+
+// A document of the test type at path; the content "corrupt" gives a file that
+// is no bundle at all.
+inline void writeTestDocument(const QString& path, const QByteArray& content)
+{
+    if (content == "corrupt") {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return;
+    }
+    TestDocumentWindow::writeBundle(path, QString::fromUtf8(content));
+}
 
 // Settings go to Qt's test location under an organisation of the test's own.
 inline int& prepareTestApplication(int& argc)

@@ -85,9 +85,7 @@ private:
     QString writeDocument(const QString& name, const QByteArray& content)
     {
         const QString path = QDir(mDir).filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-            qFatal("cannot write %s", qPrintable(path));
+        writeTestDocument(path, content);
         return path;
     }
 
@@ -682,11 +680,8 @@ private slots:
 
         QTemporaryDir dir;
         const QString path = QDir(dir.path()).filePath(QStringLiteral("run.tdoc"));
-        if (!document.isEmpty()) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(document);
-        }
+        if (!document.isEmpty())
+            writeTestDocument(path, document);
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LUMARETTO_TEST_CHILD"), mode);
@@ -768,12 +763,7 @@ int main(int argc, char** argv)
     QByteArray program(argv[0]);
     QTemporaryDir dir;
     const QString dirPath = QDir(dir.path()).canonicalPath();
-    {
-        QFile document(QDir(dirPath).filePath(QString::fromLatin1(commandLineDocument)));
-        if (!document.open(QIODevice::WriteOnly))
-            return 2;
-        document.write("from the command line");
-    }
+    writeTestDocument(QDir(dirPath).filePath(QString::fromLatin1(commandLineDocument)), "from the command line");
     QDir::setCurrent(dirPath);
     QByteArray language("--language=en");
     QByteArray documentArgument(commandLineDocument);

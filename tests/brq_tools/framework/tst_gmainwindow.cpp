@@ -22,17 +22,11 @@ private:
     QString writeDocument(const QString& name, const QByteArray& content)
     {
         const QString path = mDir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-            qFatal("cannot write %s", qPrintable(path));
+        writeTestDocument(path, content);
         return path;
     }
 
-    static QByteArray readDocument(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    static QByteArray readDocument(const QString& path) { return TestDocumentWindow::readBundle(path).toUtf8(); }
 
     TestDocumentWindow* openDocument(const QString& path)
     {
