@@ -127,12 +127,35 @@ void BM_ProcessorFullUpdate(benchmark::State& state)
     });
 }
 
+// One brush dab: a 64 x 64 temporary map laid over the whole map, which must
+// cost about the dab, not the map.
+void BM_ProcessorOverlayUpdate(benchmark::State& state)
+{
+    const int size = int(state.range(0));
+    Project project;
+    auto* body = new Body(&project);
+    body->sprite()->setLoadedImage(QImage(size, size, QImage::Format_ARGB32));
+    body->paintedNormalMap()->setImageWithoutUndoAndAnnounceChange(randomSlopes(size));
+    project.bodies()->addWithoutUndo(body);
+    NormalMapProcessor processor(body, false, false);
+    processor.waitForCompletion();
+    const AngleImage dab(64, 64, Pixel(300, -300));
+    int step = 0;
+    timeAgainstCopy(state, size_t(size) * size * 4, [&] {
+        const int offset = (step++ * 37) % (size - 64);
+        processor.setTemporaryNormalMap(dab, QRect(offset, offset, 64, 64));
+        processor.waitForCompletion();
+        benchmark::DoNotOptimize(processor.normalMap().constBits());
+    });
+}
+
 } // namespace
 
 BENCHMARK(BM_SlopesToColours)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HeightsToSlopes)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MaskedAngleOverlay)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessorFullUpdate)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessorOverlayUpdate)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -41,6 +41,8 @@ public:
     QSize size() const { return QSize(mWidth, mHeight); }
     QRect rect() const { return QRect(0, 0, mWidth, mHeight); }
     bool isEmpty() const { return mWidth == 0 || mHeight == 0; }
+    // True when no other copy shares the pixels, so writing costs no copy.
+    bool isDetached() const { return mPixels.isDetached(); }
 
     QList<Pixel> pixels() const { return mPixels; }
     void setPixels(const QList<Pixel>& pixels);

@@ -1,5 +1,7 @@
 #include "imaging/asyncupdatethread.h"
 
+#include "framework/gdebug.h"
+
 AsyncUpdateThreadBase::AsyncUpdateThreadBase() : QObject(nullptr) {}
 
 AsyncUpdateThreadBase::~AsyncUpdateThreadBase() = default;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "framework/error.h"
-#include "framework/gdebug.h"
 #include "imaging/outofmemorynotifier.h"
 #include "imaging/synchronousupdatealgorithm.h"
 

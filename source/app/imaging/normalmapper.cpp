@@ -171,7 +171,8 @@ __attribute__((target("avx2"))) int slopesToColorsAvx2(const Pixel* in, quint32*
     return i;
 }
 
-const bool hasAvx2 = __builtin_cpu_supports("avx2");
+// Static initialisers may run before the library has looked at the processor.
+const bool hasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 #endif
 
 void slopesToColorsRow(const Pixel* in, quint32* out, int count, bool invertYAxis, bool zAxis8Bit)

@@ -3,6 +3,65 @@
 #include "imaging/angleimagepainter.h"
 #include "imaging/normalmapper.h"
 
+#include <cstring>
+
+namespace {
+
+void copyArea(const AngleImage& from, AngleImage& to, const QRect& area)
+{
+    const QRect r = area & from.rect() & to.rect();
+    if (r.isEmpty())
+        return;
+    const AngleImage::Pixel* src = from.constData();
+    AngleImage::Pixel* dst = to.data();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        std::memcpy(dst + qsizetype(y) * to.width() + r.left(), src + qsizetype(y) * from.width() + r.left(),
+                    sizeof(AngleImage::Pixel) * size_t(r.width()));
+    }
+}
+
+void copyArea(const QImage& from, QImage& to, const QRect& area)
+{
+    const QRect r = area & from.rect() & to.rect();
+    if (r.isEmpty() || from.depth() != 32 || to.depth() != 32)
+        return;
+    uchar* bits = to.bits();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        std::memcpy(bits + y * to.bytesPerLine() + 4 * r.left(), from.constScanLine(y) + 4 * r.left(),
+                    4 * size_t(r.width()));
+}
+
+bool isDetached(const AngleImage& image)
+{
+    return image.isDetached();
+}
+
+bool isDetached(const QImage& image)
+{
+    return image.isDetached();
+}
+
+// Makes current writable without copying it whole when the spare can stand in:
+// the spare is brought up to date inside its stale rectangle (or not at all
+// when the caller overwrites everything) and takes current's place.
+template <class Image>
+void makeWritable(Image& current, Image& spare, QRect& stale, bool keepContent)
+{
+    if (isDetached(current))
+        return;
+    if (spare.size() == current.size() && isDetached(spare)) {
+        if (keepContent)
+            copyArea(current, spare, stale);
+        std::swap(current, spare);
+    } else {
+        // The first write copies current; the old content stays as the spare.
+        spare = current;
+    }
+    stale = QRect();
+}
+
+} // namespace
+
 NormalMapUpdateAlgorithm::NormalMapUpdateAlgorithm() = default;
 
 NormalMapUpdateAlgorithm::~NormalMapUpdateAlgorithm() = default;
@@ -12,33 +71,50 @@ std::pair<AngleImage, QImage> NormalMapUpdateAlgorithm::run(NormalMapUpdateParam
     QRect dirty;
     if (parameters.isFullUpdate()) {
         mComposed = parameters.base;
+        mSpareComposedStale = mComposed.rect();
         dirty = mComposed.rect();
         const QSize size = mComposed.size();
-        // Every pixel is converted again, so any unshared buffer of the right
-        // size will do; this spares copying or newly touching 4096² pixels.
-        if (mSpareImage.size() == size && mSpareImage.isDetached()) {
-            std::swap(mImage, mSpareImage);
-        } else if (mImage.isNull() || mImage.size() != size || !mImage.isDetached()) {
-            mSpareImage = mImage;
-            mImage = QImage(size, QImage::Format_RGB32);
+        if (mImage.size() != size || mImage.format() != QImage::Format_RGB32) {
+            if (mSpareImage.size() == size && mSpareImage.format() == QImage::Format_RGB32 && mSpareImage.isDetached())
+                std::swap(mImage, mSpareImage);
+            else
+                mImage = QImage(size, QImage::Format_RGB32);
         }
+        // Every pixel is converted again: no content to carry over.
+        makeWritable(mImage, mSpareImage, mSpareImageStale, false);
     }
+    QRect written;
+    if (!parameters.overlays.isEmpty())
+        makeWritable(mComposed, mSpareComposed, mSpareComposedStale, true);
     AngleImagePainter painter(&mComposed);
     painter.setMask(parameters.selection);
+    const QRect whole = mComposed.rect();
     for (qsizetype i = 0; i < parameters.overlays.size() && i < parameters.rectangles.size(); ++i) {
         const AngleImage& overlay = parameters.overlays.at(i);
         const QRect& r = parameters.rectangles.at(i);
+        QRect area;
         if (r.width() == mComposed.width() && r.height() == mComposed.height()) {
             painter.copy(overlay);
-            // The copy changes the whole map even when r lies elsewhere.
-            dirty = dirty.united(mComposed.rect());
-        } else if (overlay.size() == mComposed.size())
+            area = whole;
+        } else if (overlay.size() == mComposed.size()) {
             painter.overlay<AngleBlendMode::Set>(overlay, r);
-        else
+            area = r & whole;
+        } else {
             painter.blit<AngleBlendMode::Set>(r.topLeft(), overlay, QRect());
-        dirty = dirty.united(r);
+            area = QRect(r.topLeft(), overlay.size()) & whole;
+        }
+        written = written.united(area);
+        // What was written is converted too, also where it reaches past r.
+        dirty = dirty.united(r).united(area);
     }
-    NormalMapper::angleImageToNormalMap(mComposed, mImage, dirty, parameters.invertYAxis, parameters.zAxis8Bit);
+    mSpareComposedStale = mSpareComposedStale.united(written);
+    const QRect converted = dirty.isNull() ? whole : dirty & whole;
+    if (!converted.isEmpty()) {
+        makeWritable(mImage, mSpareImage, mSpareImageStale, true);
+        NormalMapper::angleImageToNormalMap(mComposed, mImage, converted, parameters.invertYAxis,
+                                            parameters.zAxis8Bit);
+        mSpareImageStale = mSpareImageStale.united(converted);
+    }
     return {mComposed, mImage};
 }
 

@@ -5,6 +5,7 @@
 #include "imaging/synchronousupdatealgorithm.h"
 
 #include <QImage>
+#include <QRect>
 
 #include <utility>
 
@@ -25,8 +26,14 @@ public:
                                           const NormalMapUpdateParams& newer) override;
 
 private:
+    // The last result is shared with the processor, so writing into it would
+    // copy a whole map. Each buffer has a spare instead, the one of an earlier
+    // result, which differs from the current one at most inside its stale
+    // rectangle: bringing that part up to date is all a job has to copy.
     AngleImage mComposed;
+    AngleImage mSpareComposed;
+    QRect mSpareComposedStale;
     QImage mImage;
-    // The image of an earlier result, reused by full updates once nobody else holds it.
     QImage mSpareImage;
+    QRect mSpareImageStale;
 };

@@ -1,6 +1,9 @@
 #include "testmain.h"
 
+#include "imaging/angleimagepainter.h"
 #include "imaging/normalmapper.h"
+
+#include <QRandomGenerator>
 #include "imaging/normalmapupdatealgorithm.h"
 
 using Pixel = AngleImage::Pixel;
@@ -30,6 +33,7 @@ private slots:
     void selectionMasksOverlays();
     void conversionOptions();
     void resultsStayIntact();
+    void reusedBuffersMatchDefinition();
     void merging();
 };
 
@@ -136,6 +140,53 @@ void TestNormalMapUpdateAlgorithm::resultsStayIntact()
     QCOMPARE(first.first, base);
     QCOMPARE(third.first, AngleImage(3, 3, Pixel(512, 0)));
     QCOMPARE(third.second, colours(AngleImage(3, 3, Pixel(512, 0))));
+}
+
+void TestNormalMapUpdateAlgorithm::reusedBuffersMatchDefinition()
+{
+    // A stroke of overlays and full updates in any order, with the results held
+    // (as the processor does) or dropped: each result is its slopes' colours,
+    // and earlier results never change.
+    QRandomGenerator rng(11);
+    NormalMapUpdateAlgorithm algorithm;
+    const QSize size(37, 23);
+    AngleImage model(size, Pixel(7, -7));
+    algorithm.run(NormalMapUpdateParams::fullUpdate(model, false, false));
+    QList<std::pair<AngleImage, QImage>> held;
+    QList<std::pair<AngleImage, QImage>> heldCopies;
+    std::pair<AngleImage, QImage> last;
+    for (int step = 0; step < 200; ++step) {
+        NormalMapUpdateParams params;
+        const int kind = int(rng.bounded(10));
+        if (kind == 0) {
+            model = AngleImage(size, Pixel(qint16(rng.bounded(512)), 0));
+            params = NormalMapUpdateParams::fullUpdate(model, false, false);
+        } else {
+            const QRect r(int(rng.bounded(40)) - 3, int(rng.bounded(26)) - 3, int(rng.bounded(12)) + 1,
+                          int(rng.bounded(12)) + 1);
+            const Pixel value(qint16(rng.bounded(2000) - 1000), qint16(rng.bounded(2000) - 1000));
+            const AngleImage overlay(kind < 5 ? r.size() : size, value);
+            params = NormalMapUpdateParams(overlay, r, FloatImage(), false, false);
+            AngleImagePainter painter(&model);
+            if (kind < 5)
+                painter.blit<AngleBlendMode::Set>(r.topLeft(), overlay, QRect());
+            else
+                painter.overlay<AngleBlendMode::Set>(overlay, r);
+        }
+        last = algorithm.run(params);
+        if (last.first != model)
+            QFAIL(qPrintable(QStringLiteral("slopes differ at step %1").arg(step)));
+        if (last.second != colours(model))
+            QFAIL(qPrintable(QStringLiteral("colours differ at step %1").arg(step)));
+        if (rng.bounded(4) == 0) {
+            held.append(last);
+            heldCopies.append({last.first.subImage(last.first.rect()), last.second.copy()});
+        }
+    }
+    for (qsizetype i = 0; i < held.size(); ++i) {
+        QCOMPARE(held[i].first, heldCopies[i].first);
+        QCOMPARE(held[i].second, heldCopies[i].second);
+    }
 }
 
 void TestNormalMapUpdateAlgorithm::merging()
