@@ -1,0 +1,13 @@
+#include "online/autoupdater.h"
+
+#include "framework/gdebug.h"
+
+AutoUpdater::AutoUpdater() = default;
+
+AutoUpdater::~AutoUpdater() = default;
+
+void AutoUpdater::checkForUpdates()
+{
+    ++mChecksStarted;
+    GDebug("AutoUpdater", GDebug::Info) << "no update feed is configured; update check skipped";
+}
