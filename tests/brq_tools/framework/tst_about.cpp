@@ -39,8 +39,16 @@ private:
     QString mResources;
 };
 
+// The tool-kit's own About resources are compiled in and would hide the
+// fixture's; the shipped ones are checked by the resources test.
+static void dropBuiltInAboutResources()
+{
+    Q_CLEANUP_RESOURCE(brq_resources);
+}
+
 void TestAbout::initTestCase()
 {
+    dropBuiltInAboutResources();
     mResources = testsupport::fixturePath(QStringLiteral("shell/about.rcc"));
     QVERIFY(QResource::registerResource(mResources));
 }
