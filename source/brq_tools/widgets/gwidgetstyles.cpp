@@ -2,7 +2,7 @@
 
 #include "widgets/brqmacos26style.h"
 #include "widgets/colorschemewatcher.h"
-#include "widgets/uidesign.h"
+#include "framework/machelper.h"
 #include "widgets/widgethelper.h"
 
 #include <QApplication>
@@ -121,7 +121,7 @@ QString GWidgetStyles::GlobalStyle()
 
 QString GWidgetStyles::TextEdit_FieldStyle()
 {
-    if (UiDesign::requiresCompatibility())
+    if (MacHelper::uiDesignRequiresCompatibility())
         return QString();
     const QColor base = QGuiApplication::palette().color(QPalette::Current, QPalette::Base);
     return QStringLiteral("QTextEdit:!read-only, QPlainTextEdit:!read-only { background-color: %1; }")
