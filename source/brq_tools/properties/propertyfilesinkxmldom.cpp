@@ -1,5 +1,7 @@
 #include "properties/propertyfilesinkxmldom.h"
 
+#include "properties/gxmlstreamwriter.h"
+
 #include <QDomText>
 
 PropertyFileSink::~PropertyFileSink() = default;
@@ -20,7 +22,7 @@ void PropertyFileSinkXmlDom::startElement(const QString& name)
 
 void PropertyFileSinkXmlDom::attributeString(const QString& name, const QString& value)
 {
-    mOpenElements.last().setAttribute(name, value);
+    mOpenElements.last().setAttribute(name, GXmlStreamWriter::xmlSafe(value));
 }
 
 void PropertyFileSinkXmlDom::attributeDouble(const QString& name, double value)
@@ -36,13 +38,15 @@ void PropertyFileSinkXmlDom::attributeFloat(const QString& name, float value)
 void PropertyFileSinkXmlDom::textElement(const QString& name, const QString& text)
 {
     QDomElement element = mDocument.createElement(name);
-    element.appendChild(mDocument.createTextNode(text));
+    element.appendChild(mDocument.createTextNode(GXmlStreamWriter::xmlSafe(text)));
     mOpenElements.last().appendChild(element);
 }
 
 void PropertyFileSinkXmlDom::characters(const QString& text)
 {
-    mOpenElements.last().appendChild(mDocument.createTextNode(text));
+    // The DOM writes characters that XML cannot carry as they are, and the
+    // file would then not open again; carriage returns it escapes itself.
+    mOpenElements.last().appendChild(mDocument.createTextNode(GXmlStreamWriter::xmlSafe(text)));
 }
 
 void PropertyFileSinkXmlDom::endElement()
