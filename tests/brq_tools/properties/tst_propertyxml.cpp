@@ -75,6 +75,8 @@ private slots:
     void serializerErrorPropagates();
     void roundTripEveryKind();
     void textsXmlCannotCarryKeepTheFileReadable();
+    void blankTextsSurviveReading_data();
+    void blankTextsSurviveReading();
     void readerLeafRules_data();
     void readerLeafRules();
     void readerErrors_data();
@@ -372,6 +374,31 @@ void TestPropertyXml::textsXmlCannotCarryKeepTheFileReadable()
     QCOMPARE(back.get<PropertyStringList>("strings")->value(), QList<QString>{safe});
     // The shared reference still finds its preset under the written name.
     QCOMPARE(back.get<PropertyReference>("ref_shared")->value()->name()->value(), safe);
+}
+
+void TestPropertyXml::blankTextsSurviveReading_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("spaces") << "   ";
+    QTest::newRow("one space") << " ";
+    QTest::newRow("tab and line feed") << " \t\n ";
+}
+
+void TestPropertyXml::blankTextsSurviveReading()
+{
+    QFETCH(QString, text);
+    Document doc;
+    doc.get<PropertyString>("s")->setValueWithoutUndoAndAnnounceChange(text);
+    doc.get<PropertyStringList>("strings")->setValueWithoutUndoAndAnnounceChange({"x", text});
+    Serializer serializer;
+    const QString xml = writeXml(&doc, &serializer);
+
+    // Parsed as the document readers parse it: blank-only texts are dropped
+    // by the DOM unless written so that they are kept.
+    Document back;
+    readXml(xml, &back, serializer.blobs);
+    QCOMPARE(back.get<PropertyString>("s")->value(), text);
+    QCOMPARE(back.get<PropertyStringList>("strings")->value(), (QList<QString>{"x", text}));
 }
 
 void TestPropertyXml::readerLeafRules_data()
