@@ -24,6 +24,8 @@ public:
     QDomElement currentElement() const;
 
 private:
+    void appendText(QDomElement& element, const QString& text);
+
     QDomDocument& mDocument;
     QList<QDomElement> mOpenElements;
 };

@@ -74,6 +74,9 @@ private slots:
     void byteArrayIdsAndPayloads();
     void serializerErrorPropagates();
     void roundTripEveryKind();
+    void textsXmlCannotCarryKeepTheFileReadable();
+    void blankTextsSurviveReading_data();
+    void blankTextsSurviveReading();
     void readerLeafRules_data();
     void readerLeafRules();
     void readerErrors_data();
@@ -346,6 +349,56 @@ void TestPropertyXml::roundTripEveryKind()
     QCOMPARE(back.items()->at(3)->parent(), back.items());
     // Reading pushes nothing onto the undo stack.
     QCOMPARE(back.undoStack()->count(), 0);
+}
+
+void TestPropertyXml::textsXmlCannotCarryKeepTheFileReadable()
+{
+    // Control characters and non-characters, as a pasted name or a file name
+    // may hold them; carriage returns are kept.
+    const QString bad = QStringLiteral("a\r\nb") + QChar(0x01) + QChar(0x1f) + QChar(0xfffe) + QChar(0xd800) + "c";
+    const QString safe = QStringLiteral("a\r\nb") + QString(4, QChar(0xfffd)) + "c";
+    Document doc;
+    doc.fill(kBase);
+    doc.get<PropertyString>("s")->setValueWithoutUndoAndAnnounceChange(bad);
+    doc.get<PropertyStringList>("strings")->setValueWithoutUndoAndAnnounceChange({bad});
+    doc.lights()->preset("Warm")->name()->setValueWithoutUndoAndAnnounceChange(bad);
+    Serializer serializer;
+    const QString xml = writeXml(&doc, &serializer);
+
+    QDomDocument dom;
+    QVERIFY(dom.setContent(xml.toUtf8()));
+    QCOMPARE(child(dom.documentElement(), "ref_shared").attribute("name"), safe);
+    Document back;
+    readXml(xml, &back, serializer.blobs);
+    QCOMPARE(back.get<PropertyString>("s")->value(), safe);
+    QCOMPARE(back.get<PropertyStringList>("strings")->value(), QList<QString>{safe});
+    // The shared reference still finds its preset under the written name.
+    QCOMPARE(back.get<PropertyReference>("ref_shared")->value()->name()->value(), safe);
+}
+
+void TestPropertyXml::blankTextsSurviveReading_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("spaces") << "   ";
+    QTest::newRow("one space") << " ";
+    QTest::newRow("tab and line feed") << " \t\n ";
+}
+
+void TestPropertyXml::blankTextsSurviveReading()
+{
+    QFETCH(QString, text);
+    Document doc;
+    doc.get<PropertyString>("s")->setValueWithoutUndoAndAnnounceChange(text);
+    doc.get<PropertyStringList>("strings")->setValueWithoutUndoAndAnnounceChange({"x", text});
+    Serializer serializer;
+    const QString xml = writeXml(&doc, &serializer);
+
+    // Parsed as the document readers parse it: blank-only texts are dropped
+    // by the DOM unless written so that they are kept.
+    Document back;
+    readXml(xml, &back, serializer.blobs);
+    QCOMPARE(back.get<PropertyString>("s")->value(), text);
+    QCOMPARE(back.get<PropertyStringList>("strings")->value(), (QList<QString>{"x", text}));
 }
 
 void TestPropertyXml::readerLeafRules_data()
