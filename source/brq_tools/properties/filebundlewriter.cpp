@@ -117,11 +117,25 @@ void FileBundleWriter::addDataFile(const QString& name, const QByteArray& bytes)
     mDataFiles.insert(name, bytes);
 }
 
+qint64 FileBundleWriter::archiveSizeEstimate() const
+{
+    // Local header and central-directory record per entry, each with the name.
+    const auto entry = [](qint64 nameBytes, qint64 payload) { return 30 + 46 + 2 * nameBytes + payload; };
+    qint64 total = 22 + entry(10, 0) + entry(7 + mXmlSuffix.toUtf8().size(), mProjectFileContent.toUtf8().size());
+    for (auto it = mDataFiles.cbegin(); it != mDataFiles.cend(); ++it)
+        total += entry(10 + it.key().toUtf8().size(), it.value().size());
+    return total;
+}
+
 void FileBundleWriter::close()
 {
     if (!mReady)
         return;
     const QString target = targetPath();
+    if (archiveSizeEstimate() > mMaxArchiveSize) {
+        throw Error(QStringLiteral("Failed to write '%1': the project is too large for a project file").arg(target),
+                    QString(), -1);
+    }
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
         throw Error(QStringLiteral("File location '%1' not writable").arg(target), QString(), -1);

@@ -30,7 +30,16 @@ public:
     // A data-file name becomes a zip entry name: only plain names are taken.
     static bool isValidDataFileName(const QString& name);
 
+    // The zip format without its 64-bit extension, which Qt's writer lacks,
+    // cannot address more than 4 GiB; a larger project is refused before
+    // anything is written instead of being saved with broken offsets. Tests
+    // lower the limit.
+    static constexpr qint64 kMaxArchiveSize = 0xFFFFFFFFLL;
+    void setMaxArchiveSize(qint64 bytes) { mMaxArchiveSize = bytes; }
+
 private:
+    qint64 archiveSizeEstimate() const;
+
     QString mPath;
     bool mReady = true;
     QString mXmlSuffix;
@@ -39,4 +48,5 @@ private:
     QString mTargetSuffix;
     QString mProjectFileContent;
     QHash<QString, QByteArray> mDataFiles;
+    qint64 mMaxArchiveSize = kMaxArchiveSize;
 };

@@ -199,6 +199,7 @@ private slots:
     void unwritableLocation();
     void saveFailingHalfWayKeepsOldFile();
     void serializerFailingKeepsOldFile();
+    void archiveOverZipLimitIsRefused();
 
 private:
     QString path(const QString& name) const { return mDir.filePath(name); }
@@ -605,6 +606,46 @@ void TestFileBundle::serializerFailingKeepsOldFile()
              QStringLiteral("Data file '000000' already exists in bundle '%1'").arg(path("doc")));
     QCOMPARE(readAll(path("doc.lmp")), before);
     QCOMPARE(loadDocument(path("doc.lmp"))->get<PropertyInt>("i")->value(), -42);
+}
+
+
+void TestFileBundle::archiveOverZipLimitIsRefused()
+{
+    const auto fill = [](FileBundleWriter& bundle) {
+        bundle.setProjectFileContent("<doc/>");
+        bundle.addDataFile("000000", randomBytes(4096));
+        bundle.addDataFile("000001", randomBytes(100));
+    };
+    {
+        FileBundleWriter bundle(kXml, kBundle);
+        bundle.open(path("limit.lmp"));
+        fill(bundle);
+        bundle.close();
+    }
+    const QByteArray before = readAll(path("limit.lmp"));
+
+    // Exactly the size of the archive fits; one byte less is refused and
+    // leaves the old file as it was.
+    FileBundleWriter fits(kXml, kBundle);
+    fits.open(path("limit.lmp"));
+    fill(fits);
+    fits.setMaxArchiveSize(before.size());
+    fits.close();
+
+    FileBundleWriter tooLarge(kXml, kBundle);
+    tooLarge.open(path("limit.lmp"));
+    fill(tooLarge);
+    tooLarge.addDataFile("000002", QByteArray(1, 'x'));
+    tooLarge.setMaxArchiveSize(before.size());
+    QString error;
+    try {
+        tooLarge.close();
+    } catch (const Error& e) {
+        error = e.toString();
+    }
+    QCOMPARE(error, QStringLiteral("Failed to write '%1': the project is too large for a project file").arg(path("limit.lmp")));
+    QCOMPARE(readAll(path("limit.lmp")).size(), before.size());
+    QCOMPARE(FileBundleWriter::kMaxArchiveSize, qint64(0xFFFFFFFF));
 }
 
 LUMARETTO_TEST_CORE_MAIN(TestFileBundle)
