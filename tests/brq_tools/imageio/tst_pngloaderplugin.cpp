@@ -90,6 +90,33 @@ private slots:
         }
     }
 
+    void paletteStaysPalette_data()
+    {
+        QTest::addColumn<int>("level");
+        for (int level = 2; level <= 8; ++level)
+            QTest::addRow("level %d", level) << level;
+    }
+    // Black and white is where recompression would rather write grey.
+    void paletteStaysPalette()
+    {
+        QFETCH(int, level);
+        QImage image(64, 64, QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, (x / 8 + y / 8) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bw.png");
+        WriteOptions options;
+        options.pngOptimizationLevel = level;
+        ImageLoader::instance()->write(path, "png", image, options);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.size() > 25);
+        QCOMPARE(int(uchar(bytes[25])), 3); // IHDR colour type: palette
+        QVERIFY(samePixels(readBack(path), image));
+    }
+
     void manyColorsStayTrueColor()
     {
         QTemporaryDir dir;

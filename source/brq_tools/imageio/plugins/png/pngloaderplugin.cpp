@@ -69,9 +69,6 @@ void PNGLoaderPlugin::write(const QString& fileName, const QImage& image, const 
 
 QByteArray PNGLoaderPlugin::recompress(const QByteArray& png, int level, bool keepColorType, const QString& fileName)
 {
-    // zopfli 1.0.3 has no switch to keep the colour type; lodepng chooses the
-    // smallest lossless one, which for a palette image is again a palette.
-    Q_UNUSED(keepColorType);
     CZopfliPNGOptions options;
     CZopfliPNGSetDefaults(&options);
     char pHYs[] = "pHYs";
@@ -99,8 +96,14 @@ QByteArray PNGLoaderPlugin::recompress(const QByteArray& png, int level, bool ke
         free(result);
         throw Error(QStringLiteral("%1: PNG compression error").arg(fileName), QString(), -1);
     }
+    // zopfli 1.0.3 has no switch to keep the colour type, and lodepng turns a
+    // black-and-white palette into grey: such a result is not taken.
+    constexpr qsizetype kColorTypeOffset = 25; // in IHDR, after signature, length, type, size, depth
+    const bool colorTypeKept = !keepColorType
+        || (resultSize > size_t(kColorTypeOffset) && png.size() > kColorTypeOffset
+            && result[kColorTypeOffset] == uchar(png[kColorTypeOffset]));
     QByteArray bytes = png;
-    if (result && resultSize < size_t(png.size()))
+    if (result && resultSize < size_t(png.size()) && colorTypeKept)
         bytes = QByteArray(reinterpret_cast<const char*>(result), qsizetype(resultSize));
     free(result);
     return bytes;
