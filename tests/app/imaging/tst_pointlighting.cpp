@@ -29,6 +29,7 @@ private slots:
     void lightOnThePixel();
     void formatsAndSizes();
     void colourVectors();
+    void channelsOutOfRange();
 };
 
 void TestPointLighting::litPixel()
@@ -151,6 +152,24 @@ void TestPointLighting::colourVectors()
     QCOMPARE(PointLighting::rgbaColor(v), 0xfeff7fffu);
     QVector4D back = PointLighting::rgbaVector(0x12345678);
     QCOMPARE(PointLighting::rgbaColor(back), 0x12345678u);
+}
+
+void TestPointLighting::channelsOutOfRange()
+{
+    // Far above 255 a channel still saturates, and below 0 it stays 0 instead of
+    // spilling into the alpha and the other channels.
+    PointLighting lighting;
+    lighting.setLightPosition(QVector3D(0, 0, 10));
+    lighting.setAmbientLightColor(QColor(0, 0, 0));
+    const QImage sprite = solid(1, 1, qRgba(201, 100, 53, 200));
+    const QImage normals = solid(1, 1, kFlat);
+    lighting.setLightColor(QColor(255, 255, 255), 1e9f);
+    QCOMPARE(lighting.render(sprite, normals).pixel(0, 0), qRgba(255, 255, 255, 200));
+    lighting.setLightColor(QColor(255, 255, 255), -1.0f);
+    QCOMPARE(lighting.render(sprite, normals).pixel(0, 0), qRgba(0, 0, 0, 200));
+
+    QVector4D big(1e10f, 300.0f, -0.5f, 1e30f);
+    QCOMPARE(PointLighting::rgbaColor(big), 0xffffff00u);
 }
 
 LUMARETTO_TEST_CORE_MAIN(TestPointLighting)
