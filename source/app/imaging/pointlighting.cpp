@@ -65,8 +65,11 @@ QImage PointLighting::render(const QImage& sprite, const QImage& normalMap) cons
         return result;
 
     // The normal map must cover the sprite; a smaller one lights only what it covers.
+    // Read as 0xAARRGGBB words; other formats, 32-bit byte orders included, are converted.
     QImage normals = normalMap;
-    if (normals.depth() != 32)
+    const QImage::Format format = normals.format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
+        && format != QImage::Format_ARGB32_Premultiplied)
         normals = normals.convertToFormat(QImage::Format_RGB32);
     const int nw = std::min(w, normals.width());
     const int nh = std::min(h, normals.height());

@@ -138,6 +138,12 @@ void TestPointLighting::formatsAndSizes()
     const QImage expected = lighting.render(sprite, normals);
     QCOMPARE(lighting.render(sprite.convertToFormat(QImage::Format_RGBA8888), normals), expected);
     QCOMPARE(lighting.render(sprite, normals.convertToFormat(QImage::Format_RGB888)), expected);
+    // A 32-bit map in another byte order is read by its colours, not as words.
+    const QImage tilted = solid(2, 2, 0xffff8040);
+    const QImage tiltedLit = lighting.render(sprite, tilted);
+    QVERIFY(tiltedLit != expected);
+    QCOMPARE(lighting.render(sprite, tilted.convertToFormat(QImage::Format_RGBA8888)), tiltedLit);
+    QCOMPARE(lighting.render(sprite, tilted.convertToFormat(QImage::Format_RGBX8888)), tiltedLit);
     // A larger normal map is read where it overlaps; a smaller one lights the rest flat.
     QCOMPARE(lighting.render(sprite, solid(5, 5, kFlat)), expected);
     QCOMPARE(lighting.render(sprite, solid(1, 1, kFlat)), expected);
