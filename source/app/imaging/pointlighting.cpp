@@ -5,6 +5,20 @@
 
 #include <algorithm>
 
+namespace {
+
+// A channel value of 0..255 truncated toward zero. Clamped before the conversion:
+// a value past the range of int would not convert to 255, and a negative one
+// would spill into the neighbouring channels of the pixel word.
+inline quint32 channelByte(float v)
+{
+    if (v >= 255.0f)
+        return 255u;
+    return v > 0.0f ? quint32(v) : 0u;
+}
+
+} // namespace
+
 void PointLighting::setLightColor(const QColor& color, float brightness)
 {
     mLightColor = color;
@@ -34,7 +48,7 @@ QVector3D PointLighting::rgbVector(unsigned int color)
 
 unsigned int PointLighting::rgbaColor(QVector4D& color)
 {
-    auto channel = [](float v) { return static_cast<unsigned int>(std::clamp(int(v * 255.0f), 0, 255)); };
+    auto channel = [](float v) { return static_cast<unsigned int>(channelByte(v * 255.0f)); };
     return channel(color.w()) << 24 | channel(color.x()) << 16 | channel(color.y()) << 8 | channel(color.z());
 }
 
@@ -51,8 +65,11 @@ QImage PointLighting::render(const QImage& sprite, const QImage& normalMap) cons
         return result;
 
     // The normal map must cover the sprite; a smaller one lights only what it covers.
+    // Read as 0xAARRGGBB words; other formats, 32-bit byte orders included, are converted.
     QImage normals = normalMap;
-    if (normals.depth() != 32)
+    const QImage::Format format = normals.format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
+        && format != QImage::Format_ARGB32_Premultiplied)
         normals = normals.convertToFormat(QImage::Format_RGB32);
     const int nw = std::min(w, normals.width());
     const int nh = std::min(h, normals.height());
@@ -92,7 +109,7 @@ QImage PointLighting::render(const QImage& sprite, const QImage& normalMap) cons
                 const float ta = float(t >> 24) / 255.0f;
                 auto channel = [&](quint32 v, float lightC, float ambientC) {
                     const float c = float(v & 0xff) / 255.0f;
-                    return quint32(std::min(255, int(c * ta * (lightC * d * brightness + ambientC) * 255.0f)));
+                    return channelByte(c * ta * (lightC * d * brightness + ambientC) * 255.0f);
                 };
                 out[x] = (t & 0xff000000u) | channel(t >> 16, lightR, ambientR) << 16
                     | channel(t >> 8, lightG, ambientG) << 8 | channel(t, lightB, ambientB);

@@ -29,6 +29,7 @@ private slots:
     void lightOnThePixel();
     void formatsAndSizes();
     void colourVectors();
+    void channelsOutOfRange();
 };
 
 void TestPointLighting::litPixel()
@@ -137,6 +138,12 @@ void TestPointLighting::formatsAndSizes()
     const QImage expected = lighting.render(sprite, normals);
     QCOMPARE(lighting.render(sprite.convertToFormat(QImage::Format_RGBA8888), normals), expected);
     QCOMPARE(lighting.render(sprite, normals.convertToFormat(QImage::Format_RGB888)), expected);
+    // A 32-bit map in another byte order is read by its colours, not as words.
+    const QImage tilted = solid(2, 2, 0xffff8040);
+    const QImage tiltedLit = lighting.render(sprite, tilted);
+    QVERIFY(tiltedLit != expected);
+    QCOMPARE(lighting.render(sprite, tilted.convertToFormat(QImage::Format_RGBA8888)), tiltedLit);
+    QCOMPARE(lighting.render(sprite, tilted.convertToFormat(QImage::Format_RGBX8888)), tiltedLit);
     // A larger normal map is read where it overlaps; a smaller one lights the rest flat.
     QCOMPARE(lighting.render(sprite, solid(5, 5, kFlat)), expected);
     QCOMPARE(lighting.render(sprite, solid(1, 1, kFlat)), expected);
@@ -151,6 +158,24 @@ void TestPointLighting::colourVectors()
     QCOMPARE(PointLighting::rgbaColor(v), 0xfeff7fffu);
     QVector4D back = PointLighting::rgbaVector(0x12345678);
     QCOMPARE(PointLighting::rgbaColor(back), 0x12345678u);
+}
+
+void TestPointLighting::channelsOutOfRange()
+{
+    // Far above 255 a channel still saturates, and below 0 it stays 0 instead of
+    // spilling into the alpha and the other channels.
+    PointLighting lighting;
+    lighting.setLightPosition(QVector3D(0, 0, 10));
+    lighting.setAmbientLightColor(QColor(0, 0, 0));
+    const QImage sprite = solid(1, 1, qRgba(201, 100, 53, 200));
+    const QImage normals = solid(1, 1, kFlat);
+    lighting.setLightColor(QColor(255, 255, 255), 1e9f);
+    QCOMPARE(lighting.render(sprite, normals).pixel(0, 0), qRgba(255, 255, 255, 200));
+    lighting.setLightColor(QColor(255, 255, 255), -1.0f);
+    QCOMPARE(lighting.render(sprite, normals).pixel(0, 0), qRgba(0, 0, 0, 200));
+
+    QVector4D big(1e10f, 300.0f, -0.5f, 1e30f);
+    QCOMPARE(PointLighting::rgbaColor(big), 0xffffff00u);
 }
 
 LUMARETTO_TEST_CORE_MAIN(TestPointLighting)
