@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testhelpers.h"
 
 #include "framework/error.h"
 #include "project/gifwriter.h"
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 
 #include <gif_lib.h>
+
+using testsupport::errorText;
 
 namespace {
 
@@ -136,16 +139,6 @@ QByteArray writeToBuffer(const QList<QImage>& frames, const QList<int>& delays, 
     writer.setComment(comment);
     writer.write();
     return buffer.data();
-}
-
-QString errorText(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.toString();
-    }
-    return QString();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testhelpers.h"
 
 #include "framework/error.h"
 #include "framework/filetools.h"
@@ -10,15 +11,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-namespace {
+using testsupport::writeFile;
 
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(data);
-}
+namespace {
 
 QByteArray readFile(const QString& path)
 {

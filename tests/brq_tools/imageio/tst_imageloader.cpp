@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testhelpers.h"
 
 #include "framework/error.h"
 #include "imageio/imageloader.h"
@@ -6,6 +7,8 @@
 #include <QBuffer>
 #include <QImageWriter>
 #include <QTemporaryDir>
+
+using testsupport::errorText;
 
 using namespace QtUniversalImageLoader;
 
@@ -40,16 +43,6 @@ private:
     bool mReads;
     bool mWrites;
 };
-
-QString errorText(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.toString();
-    }
-    return QString();
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testhelpers.h"
 
 #include "framework/error.h"
 #include "imageio/imageloader.h"
@@ -7,6 +8,8 @@
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
+
+using testsupport::errorText;
 
 using namespace QtUniversalImageLoader;
 
@@ -41,16 +44,6 @@ bool samePixels(const QImage& a, const QImage& b)
             if (a.pixel(x, y) != b.pixel(x, y))
                 return false;
     return true;
-}
-
-QString errorText(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.toString();
-    }
-    return QString();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testhelpers.h"
 
 #include "framework/error.h"
 #include "imageio/imageloader.h"
@@ -7,6 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+using testsupport::errorText;
+using testsupport::writeFile;
 
 using namespace QtUniversalImageLoader;
 
@@ -81,23 +85,6 @@ QByteArray psd(int channels, bool rle, quint32 width = 3, quint32 height = 2)
         }
     }
     return d;
-}
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
-QString errorText(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.toString();
-    }
-    return QString();
 }
 
 } // namespace

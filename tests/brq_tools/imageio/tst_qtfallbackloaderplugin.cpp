@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testhelpers.h"
 
 #include "framework/error.h"
 #include "imageio/imageloader.h"
@@ -11,26 +12,12 @@
 
 #include <zlib.h>
 
+using testsupport::errorText;
+using testsupport::writeFile;
+
 using namespace QtUniversalImageLoader;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
-QString errorText(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.toString();
-    }
-    return QString();
-}
 
 void put32(QByteArray& d, quint32 v)
 {

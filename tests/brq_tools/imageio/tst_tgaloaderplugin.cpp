@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testhelpers.h"
 
 #include "framework/error.h"
 #include "imageio/imageloader.h"
@@ -8,6 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+using testsupport::errorText;
+using testsupport::writeFile;
 
 using namespace QtUniversalImageLoader;
 
@@ -63,23 +67,6 @@ QByteArray tga(bool rle, bool topLeft, int bits)
         }
     }
     return data;
-}
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
-QString errorText(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.toString();
-    }
-    return QString();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testhelpers.h"
 
 #include "framework/error.h"
 #include "imageio/imageloader.h"
@@ -9,6 +10,9 @@
 #include <QTemporaryDir>
 
 #include <webp/encode.h>
+
+using testsupport::errorText;
+using testsupport::writeFile;
 
 using namespace QtUniversalImageLoader;
 
@@ -41,27 +45,10 @@ QByteArray libwebpFile(bool lossless)
     return result;
 }
 
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
 QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString errorText(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.toString();
-    }
-    return QString();
 }
 
 QImage testImage(QImage::Format format)

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace testsupport {
+
+// The text of the tool-kit Error that f throws, or an empty string when it
+// throws none, so error texts can be compared in one line.
+QString errorText(const std::function<void()>& f);
+
+// Writes data to path, creating its folder; a failure fails the test.
+void writeFile(const QString& path, const QByteArray& data);
+
+} // namespace testsupport
