@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -13,5 +14,9 @@ QString errorText(const std::function<void()>& f);
 
 // Writes data to path, creating its folder; a failure fails the test.
 void writeFile(const QString& path, const QByteArray& data);
+
+// Runs the action with the log written into a file and returns the messages
+// of that facility's lines.
+QStringList captureLog(const char* facility, const std::function<void()>& action);
 
 } // namespace testsupport

@@ -6,6 +6,7 @@
 #include "framework/glogserver.h"
 
 #include "testmain.h"
+#include "testhelpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <typeinfo>
+
+using testsupport::captureLog;
 
 namespace {
 
@@ -54,27 +57,6 @@ public:
     std::function<void()> mReaction;
 };
 
-
-// Runs the action with the log written into a file and returns the messages
-// of the lines of that facility.
-QStringList captureLog(const char* facility, const std::function<void()>& action)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("log.txt"));
-    theLogServer()->setOutputFile(path);
-    action();
-    theLogServer()->setOutputFile(QString());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList messages;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringList parts = line.split(QStringLiteral(" | "));
-        if (parts.size() >= 4 && parts.at(2).trimmed() == QLatin1String(facility))
-            messages.append(parts.mid(3).join(QStringLiteral(" | ")).trimmed());
-    }
-    return messages;
-}
 
 } // namespace
 

@@ -6,11 +6,14 @@
 #include "framework/glogserver.h"
 
 #include "testmain.h"
+#include "testhelpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <functional>
+
+using testsupport::captureLog;
 
 namespace {
 
@@ -48,27 +51,6 @@ void edit(GUndoStack& stack, Knob& knob, int value, const QString& text = QStrin
     stack.push(&knob, &Knob::set, knob.mValue, value, text, mergeable, modifies);
 }
 
-
-// Runs the action with the log written into a file and returns the messages
-// of the lines of that facility.
-QStringList captureLog(const char* facility, const std::function<void()>& action)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("log.txt"));
-    theLogServer()->setOutputFile(path);
-    action();
-    theLogServer()->setOutputFile(QString());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList messages;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringList parts = line.split(QStringLiteral(" | "));
-        if (parts.size() >= 4 && parts.at(2).trimmed() == QLatin1String(facility))
-            messages.append(parts.mid(3).join(QStringLiteral(" | ")).trimmed());
-    }
-    return messages;
-}
 
 } // namespace
 
