@@ -311,7 +311,7 @@ QImage FloatImage::toQImageNormalizedGrayscale() const
         uchar* line = image.scanLine(y);
         const float* row = src + qsizetype(y) * mWidth;
         for (int x = 0; x < mWidth; ++x) {
-            const float g = std::trunc((row[x] - min) * 255.0f / range + 0.5f);
+            const float g = std::round((row[x] - min) * 255.0f / range);
             // NaN (all samples equal) falls to black with the small values.
             const uchar v = !(g >= 1.0f) ? 0 : (g > 255.0f ? 255 : uchar(g));
             line[3 * x] = v;

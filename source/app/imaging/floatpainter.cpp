@@ -151,8 +151,10 @@ template <class Mode>
     requires std::same_as<Mode, FloatBlendMode::Set>
 void FloatPainter::setPixel(float x, float y, float value)
 {
-    const float rx = std::trunc(x + std::copysign(0.5f, x));
-    const float ry = std::trunc(y + std::copysign(0.5f, y));
+    // std::round: adding 0.5 first would round 0.49999997 up and, past 2^23,
+    // land on the even neighbour.
+    const float rx = std::round(x);
+    const float ry = std::round(y);
     const QRect writable = writableRect();
     if (!(rx >= float(writable.left()) && rx <= float(writable.right()) && ry >= float(writable.top())
           && ry <= float(writable.bottom())))

@@ -270,8 +270,8 @@ void NormalMapper::normalMapToAngleImage(const QImage& normalMap, AngleImage& ta
     if (normalMap.isNull() || target.isEmpty())
         return;
     const QImage::Format format = normalMap.format();
-    const bool words = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
-        || format == QImage::Format_ARGB32_Premultiplied;
+    // Premultiplied words hold darkened colours; converting gives the real ones.
+    const bool words = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32;
     const QImage source = words ? normalMap : normalMap.convertToFormat(QImage::Format_RGB32);
     if (source.isNull())
         throw OutOfMemoryError();

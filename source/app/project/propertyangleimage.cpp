@@ -62,8 +62,16 @@ AngleImage PropertyAngleImage::image()
 void PropertyAngleImage::setImage(const AngleImage& image, const QString& undoText)
 {
     mImage = image;
-    FlagGuard guard(mSettingOwnValue);
-    setValue(image.toByteArray(), undoText);
+    try {
+        FlagGuard guard(mSettingOwnValue);
+        setValue(image.toByteArray(), undoText);
+    } catch (...) {
+        // The image may not have been stored: the cache follows the bytes.
+        mDecodedBytes = QByteArray();
+        mImage = AngleImage();
+        refreshCache();
+        throw;
+    }
 }
 
 void PropertyAngleImage::setImageWithoutUndoAndAnnounceChange(const AngleImage& image)

@@ -246,6 +246,9 @@ void TestFloatImage::normalizedGrayscale()
     QCOMPARE(grey.pixel(1, 0), qRgb(255, 255, 255));
     QCOMPARE(grey.pixel(2, 0), qRgb(128, 128, 128)); // 127.5 rounds up
     QCOMPARE(grey.pixel(3, 0), qRgb(128, 128, 128));
+    // 0.49999997 of the range rounds to 0, not (through adding 0.5) to 1.
+    const QImage nearHalf = imageOf(3, 1, {0.0f, 0.49999997f, 255.0f}).toQImageNormalizedGrayscale();
+    QCOMPARE(nearHalf.pixel(1, 0), qRgb(0, 0, 0));
     const QImage flat = FloatImage(2, 2, 5.0f).toQImageNormalizedGrayscale();
     QCOMPARE(flat.pixel(1, 1), qRgb(0, 0, 0));
 }

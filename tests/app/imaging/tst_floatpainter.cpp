@@ -139,6 +139,8 @@ void TestFloatPainter::setPixel_data()
     QTest::newRow("-0.6 is outside") << -0.6f << -1;
     QTest::newRow("3.4 is column 3") << 3.4f << 3;
     QTest::newRow("3.5 is outside") << 3.5f << -1;
+    QTest::newRow("just below a half is column 0") << 0.49999997f << 0;
+    QTest::newRow("just below -0.5 is column 0") << -0.49999997f << 0;
     QTest::newRow("huge is outside") << 1e20f << -1;
 }
 

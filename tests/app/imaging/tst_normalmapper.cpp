@@ -345,6 +345,15 @@ void TestNormalMapper::fromColoursWholeImage()
     AngleImage fromRgb888;
     NormalMapper::normalMapToAngleImage(image.convertToFormat(QImage::Format_RGB888), fromRgb888);
     QCOMPARE(fromRgb888, target);
+    // Premultiplied colours are read as the colours they stand for.
+    QImage premultiplied(1, 1, QImage::Format_ARGB32_Premultiplied);
+    premultiplied.setPixel(0, 0, qRgba(100, 100, 128, 128));
+    AngleImage fromPremultiplied;
+    NormalMapper::normalMapToAngleImage(premultiplied, fromPremultiplied);
+    AngleImage fromUnpremultiplied;
+    NormalMapper::normalMapToAngleImage(premultiplied.convertToFormat(QImage::Format_RGB32), fromUnpremultiplied);
+    QCOMPARE(fromPremultiplied, fromUnpremultiplied);
+    QVERIFY(fromPremultiplied.pixel(0, 0).x > 0);
     AngleImage same(256, 256, Pixel(3, 3));
     const AngleImage before = same;
     NormalMapper::normalMapToAngleImage(image, same);

@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "framework/error.h"
 #include "project/project.h"
 #include "project/propertyangleimage.h"
 #include "properties/gundostack.h"
@@ -26,6 +27,7 @@ private slots:
     void setImageUndoRedo();
     void unchangedBytesAddNoStep();
     void withoutUndo();
+    void failedSetKeepsTheStoredImage();
     void bytesChangedElsewhere();
     void damagedBytes_data();
     void damagedBytes();
@@ -90,6 +92,21 @@ void TestPropertyAngleImage::withoutUndo()
     QCOMPARE(property.image(), image);
     QCOMPARE(property.value(), image.toByteArray());
     property.unregister(&observer);
+}
+
+void TestPropertyAngleImage::failedSetKeepsTheStoredImage()
+{
+    // Without a project there is no undo stack: the setter throws and stores nothing.
+    PropertyAngleImage property(nullptr);
+    const AngleImage stored(2, 1, Pixel(3, 4));
+    property.setImageWithoutUndoAndAnnounceChange(stored);
+    QVERIFY_THROWS_EXCEPTION(Error, property.setImage(AngleImage(2, 1, Pixel(5, 6)), QStringLiteral("paint")));
+    QCOMPARE(property.value(), stored.toByteArray());
+    QCOMPARE(property.image(), stored);
+
+    PropertyAngleImage empty(nullptr);
+    QVERIFY_THROWS_EXCEPTION(Error, empty.setImage(stored, QStringLiteral("paint")));
+    QCOMPARE(empty.image(), AngleImage());
 }
 
 void TestPropertyAngleImage::bytesChangedElsewhere()
