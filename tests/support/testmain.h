@@ -24,7 +24,6 @@ QString fixturePath(const QString& name);
         AppClass app(argc, argv);                                             \
         app.setAttribute(Qt::AA_Use96Dpi, true);                              \
         TestObject tc;                                                        \
-        QTEST_SET_MAIN_SOURCE_PATH                                            \
         return QTest::qExec(&tc, argc, argv);                                 \
     }
 

@@ -773,7 +773,6 @@ int main(int argc, char** argv)
     app.registerTestTypes();
     app.launchMode = TestApplication::LaunchMode::CountOnly;
     TestGApplication test(dirPath);
-    QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
 

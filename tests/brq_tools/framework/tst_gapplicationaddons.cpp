@@ -136,7 +136,6 @@ int main(int argc, char** argv)
     qInstallMessageHandler(sHandlerAfterInitialization);
     QApplication app(argc, argv);
     TestGApplicationAddons test;
-    QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
 

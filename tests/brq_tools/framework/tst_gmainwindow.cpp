@@ -399,7 +399,6 @@ int main(int argc, char** argv)
     TestApplication app(argc, argv, "LumarettoTests-gmainwindow");
     app.registerTestTypes();
     TestGMainWindow test;
-    QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
 
