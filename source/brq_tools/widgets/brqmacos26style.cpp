@@ -3,6 +3,8 @@
 #include "widgets/brqmacstyle.h"
 
 #include <QAbstractSpinBox>
+#include "widgets/macstylehelpers.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -15,17 +17,10 @@
 #include <QStyleOption>
 #include <QTextEdit>
 
+using MacStyleHelpers::isSmall;
+using MacStyleHelpers::parentIsComboBox;
+
 namespace {
-
-bool isSmall(const QStyleOption* option)
-{
-    return option && option->state.testFlag(QStyle::State_Small);
-}
-
-bool parentIsComboBox(const QWidget* widget)
-{
-    return widget && qobject_cast<const QComboBox*>(widget->parentWidget());
-}
 
 bool isToolkitSpinBox(const QWidget* widget)
 {

@@ -1,22 +1,17 @@
 #include "widgets/brqmacstyle.h"
 
+#include "widgets/macstylehelpers.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QOperatingSystemVersion>
 #include <QPainter>
 #include <QStyleOption>
 
+using MacStyleHelpers::isSmall;
+using MacStyleHelpers::parentIsComboBox;
+
 namespace {
-
-bool isSmall(const QStyleOption* option)
-{
-    return option && option->state.testFlag(QStyle::State_Small);
-}
-
-bool parentIsComboBox(const QWidget* widget)
-{
-    return widget && qobject_cast<const QComboBox*>(widget->parentWidget());
-}
 
 bool isEditableCombo(const QStyleOption* option)
 {
