@@ -89,30 +89,43 @@ std::pair<AngleImage, QImage> NormalMapUpdateAlgorithm::run(NormalMapUpdateParam
     AngleImagePainter painter(&mComposed);
     painter.setMask(parameters.selection);
     const QRect whole = mComposed.rect();
-    for (qsizetype i = 0; i < parameters.overlays.size() && i < parameters.rectangles.size(); ++i) {
-        const AngleImage& overlay = parameters.overlays.at(i);
-        const QRect& r = parameters.rectangles.at(i);
-        QRect area;
-        if (r.width() == mComposed.width() && r.height() == mComposed.height()) {
-            painter.copy(overlay);
-            area = whole;
-        } else if (overlay.size() == mComposed.size()) {
-            painter.overlay<AngleBlendMode::Set>(overlay, r);
-            area = r & whole;
-        } else {
-            painter.blit<AngleBlendMode::Set>(r.topLeft(), overlay, QRect());
-            area = QRect(r.topLeft(), overlay.size()) & whole;
+    // A job that fails half-way (out of memory) has written an unknown part:
+    // the spares then count as stale everywhere, so no later job brings back
+    // old slopes or colours.
+    try {
+        for (qsizetype i = 0; i < parameters.overlays.size() && i < parameters.rectangles.size(); ++i) {
+            const AngleImage& overlay = parameters.overlays.at(i);
+            const QRect& r = parameters.rectangles.at(i);
+            QRect area;
+            if (r.width() == mComposed.width() && r.height() == mComposed.height()) {
+                painter.copy(overlay);
+                area = whole;
+            } else if (overlay.size() == mComposed.size()) {
+                painter.overlay<AngleBlendMode::Set>(overlay, r);
+                area = r & whole;
+            } else {
+                painter.blit<AngleBlendMode::Set>(r.topLeft(), overlay, QRect());
+                area = QRect(r.topLeft(), overlay.size()) & whole;
+            }
+            written = written.united(area);
+            // What was written is converted too, also where it reaches past r.
+            dirty = dirty.united(r).united(area);
         }
-        written = written.united(area);
-        // What was written is converted too, also where it reaches past r.
-        dirty = dirty.united(r).united(area);
+    } catch (...) {
+        mSpareComposedStale = whole;
+        throw;
     }
     mSpareComposedStale = mSpareComposedStale.united(written);
     const QRect converted = dirty.isNull() ? whole : dirty & whole;
     if (!converted.isEmpty()) {
         makeWritable(mImage, mSpareImage, mSpareImageStale, true);
-        NormalMapper::angleImageToNormalMap(mComposed, mImage, converted, parameters.invertYAxis,
-                                            parameters.zAxis8Bit);
+        try {
+            NormalMapper::angleImageToNormalMap(mComposed, mImage, converted, parameters.invertYAxis,
+                                                parameters.zAxis8Bit);
+        } catch (...) {
+            mSpareImageStale = mImage.rect();
+            throw;
+        }
         mSpareImageStale = mSpareImageStale.united(converted);
     }
     return {mComposed, mImage};
