@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <QNetworkProxyFactory>
 #include <QTemporaryDir>
 
 namespace {
@@ -59,6 +60,9 @@ private slots:
         QCOMPARE(addons.urlProvider()->applicationName(), QStringLiteral("Lumaretto"));
         QVERIFY(addons.fileAssocHandler());
         QCOMPARE(theFileTypeRegistry()->fileAssociationHandler(), addons.fileAssocHandler());
+        QVERIFY(QNetworkProxyFactory::usesSystemConfiguration());
+        // The updater dialogs show this picture; a missing resource gives an empty one.
+        QVERIFY(!addons.updaterPixmap().isNull());
 
         addons.setCrashDetected(true);
         addons.setHasTrackingAgreement(false);
