@@ -197,6 +197,52 @@ private slots:
         QCOMPARE(app()->preferencesCalls, before + 1);
     }
 
+    void applicationActionTable_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("statusTip");
+        QTest::addColumn<QKeySequence>("shortcut");
+        QTest::addColumn<bool>("hasIcon");
+        // Index into New, Open, Preferences, About, then the Help list in its order.
+        QTest::newRow("new") << 0 << "&New project" << "Create a new project" << QKeySequence(QKeySequence::New)
+                             << true;
+        QTest::newRow("open") << 1 << "&Open project..." << "Open an existing project"
+                              << QKeySequence(QKeySequence::Open) << true;
+        QTest::newRow("preferences") << 2 << "Preferences..." << "Preferences" << QKeySequence() << false;
+        QTest::newRow("about") << 3 << "&About Lumaretto Shell Test" << "Show the application's About box"
+                               << QKeySequence() << false;
+        QTest::newRow("documentation") << 4 << "Documentation..." << "Documentation" << QKeySequence() << false;
+        QTest::newRow("tutorials") << 5 << "Tutorials..." << "Tutorials" << QKeySequence() << true;
+        QTest::newRow("licenses") << 6 << "License Agreements..." << "License Agreements" << QKeySequence()
+                                  << false;
+        QTest::newRow("acknowledgements") << 7 << "Acknowledgements..." << "Acknowledgements" << QKeySequence()
+                                          << false;
+        QTest::newRow("feedback") << 8 << "Send feedback ..." << "Send feedback, feature requests, bug reports"
+                                  << QKeySequence() << true;
+        QTest::newRow("updates") << 9 << "Check for updates ..." << "Check for updates" << QKeySequence() << false;
+    }
+
+    void applicationActionTable()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, text);
+        QFETCH(QString, statusTip);
+        QFETCH(QKeySequence, shortcut);
+        QFETCH(bool, hasIcon);
+        QList<QAction*> actions{app()->newAction(), app()->openAction(), app()->preferencesAction(),
+                                app()->aboutAction()};
+        actions += app()->applicationLevelHelpActions();
+        QCOMPARE(actions.size(), 10);
+        QAction* action = actions.at(index);
+        QVERIFY(qobject_cast<GAction*>(action));
+        QCOMPARE(action->parent(), static_cast<QObject*>(app()));
+        QCOMPARE(action->text(), text);
+        QCOMPARE(action->statusTip(), statusTip);
+        QCOMPARE(action->shortcut(), shortcut);
+        QCOMPARE(!action->icon().isNull(), hasIcon);
+    }
+
     void applicationActions()
     {
         QCOMPARE(app()->newAction()->text(), QStringLiteral("&New project"));
