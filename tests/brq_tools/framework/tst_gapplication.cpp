@@ -711,6 +711,7 @@ private slots:
         QTest::addColumn<int>("exitCode");
 
         QTest::newRow("--report-crash ends with status 1") << "report-crash" << QByteArray() << 1;
+        QTest::newRow("the option in another case is no option") << "report-crash-other-case" << QByteArray() << 0;
         QTest::newRow("quit before the event loop runs") << "quit-before-exec" << QByteArray() << 0;
         QTest::newRow("launch that throws") << "failing-launch" << QByteArray() << 0;
         QTest::newRow("open from the command line, then quit") << "run-and-quit" << QByteArray("kept") << 0;
@@ -759,8 +760,11 @@ int runChild(const QString& mode, int argc, char** argv)
         .removeRecursively();
     QByteArray reportCrash("--report-crash");
     QList<char*> args{argv[0]};
+    QByteArray reportCrashOtherCase("--Report-Crash");
     if (mode == QLatin1String("report-crash"))
         args.append(reportCrash.data());
+    else if (mode == QLatin1String("report-crash-other-case"))
+        args.append(reportCrashOtherCase.data());
     for (int i = 1; i < argc; ++i)
         args.append(argv[i]);
     args.append(nullptr);
