@@ -8,6 +8,7 @@
 #include "platform/gapplicationmenumodel.h"
 #include "platform/gplatform.h"
 #include "testdocumentwindow.h"
+#include "testhelpers.h"
 #include "testmain.h"
 
 #include <QDialog>
@@ -551,16 +552,24 @@ private slots:
         boxes.install();
         Thrower thrower(static_cast<Thrower::Kind>(kind));
 
-        QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
-        QCoreApplication::processEvents();
+        const QString address = GApplication::supportEmailAddress();
+        const QStringList log = testsupport::captureLog("GApplication", [&thrower] {
+            QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+            QCoreApplication::processEvents();
+        });
         if (text.isEmpty()) {
             QCOMPARE(boxes.asked.size(), 0);
+            QVERIFY2(log.contains(QStringLiteral("Caught unhandled exception of unknown type. Please report to ")
+                                  + address),
+                     qPrintable(log.join(QLatin1Char('\n'))));
         } else {
             QCOMPARE(boxes.asked.size(), 1);
             QCOMPARE(boxes.asked.first().title, QStringLiteral("Critical Exception"));
             QCOMPARE(boxes.asked.first().icon, QMessageBox::Critical);
             QVERIFY2(boxes.asked.first().text.startsWith(text), qPrintable(boxes.asked.first().text));
             QVERIFY(boxes.asked.first().text.contains(QStringLiteral("mailto:")));
+            const QString supportLine = QStringLiteral("<br/>Please report to <a href=\"mailto:%1\">%1</a>").arg(address);
+            QCOMPARE(boxes.asked.first().text, text + supportLine);
         }
 
         // The program goes on: events are still delivered.
