@@ -1,3 +1,4 @@
+#include "testhelpers.h"
 #include "testmain.h"
 
 #include "framework/dependencyregistry.h"
@@ -45,6 +46,13 @@ private slots:
         QVERIFY(!QCoreApplication::testAttribute(Qt::AA_UseDesktopOpenGL));
         // Qt's messages went to the log (until the test library took them over).
         QVERIFY(sHandlerAfterInitialization == &GDebug::redirectQDebug);
+        // Two known harmless messages of libraries stay out of the log.
+        const QStringList logged = testsupport::captureLog("Probe", [] {
+            GDebug("Probe", GDebug::Warning) << "libpng warning: iCCP: known incorrect sRGB profile";
+            GDebug("Probe", GDebug::Warning) << "Failed to load libssl/libcrypto.";
+            GDebug("Probe", GDebug::Warning) << "kept";
+        });
+        QCOMPARE(logged, QStringList{QStringLiteral("kept")});
         // The tool-kit's icons are reachable.
         QVERIFY(QFile::exists(QStringLiteral(":brq_icons/toolbar/new.svg")));
     }
