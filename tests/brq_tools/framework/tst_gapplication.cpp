@@ -370,6 +370,16 @@ private slots:
         app()->openFile(fourth);
         QCOMPARE(app()->mainWindowCount(), 3);
         QCOMPARE(app()->lastCreatedWindow()->fileName(), fourth);
+
+        // An empty window that is not active is taken before a new one is made.
+        app()->newDocument();
+        TestDocumentWindow* idle = window(3);
+        activate(second);
+        const QString fifth = writeDocument(QStringLiteral("fifth-open.tdoc"), "fifth");
+        app()->openFile(fifth);
+        QCOMPARE(app()->mainWindowCount(), 4);
+        QCOMPARE(idle->fileName(), fifth);
+        QCOMPARE(idle->text(), QStringLiteral("fifth"));
     }
 
     void openingFailures()
