@@ -8,6 +8,7 @@
 #include "platform/gapplicationmenumodel.h"
 #include "platform/gplatform.h"
 #include "testdocumentwindow.h"
+#include "testhelpers.h"
 #include "testmain.h"
 
 #include <QDialog>
@@ -197,6 +198,52 @@ private slots:
         QCOMPARE(app()->preferencesCalls, before + 1);
     }
 
+    void applicationActionTable_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("statusTip");
+        QTest::addColumn<QKeySequence>("shortcut");
+        QTest::addColumn<bool>("hasIcon");
+        // Index into New, Open, Preferences, About, then the Help list in its order.
+        QTest::newRow("new") << 0 << "&New project" << "Create a new project" << QKeySequence(QKeySequence::New)
+                             << true;
+        QTest::newRow("open") << 1 << "&Open project..." << "Open an existing project"
+                              << QKeySequence(QKeySequence::Open) << true;
+        QTest::newRow("preferences") << 2 << "Preferences..." << "Preferences" << QKeySequence() << false;
+        QTest::newRow("about") << 3 << "&About Lumaretto Shell Test" << "Show the application's About box"
+                               << QKeySequence() << false;
+        QTest::newRow("documentation") << 4 << "Documentation..." << "Documentation" << QKeySequence() << false;
+        QTest::newRow("tutorials") << 5 << "Tutorials..." << "Tutorials" << QKeySequence() << true;
+        QTest::newRow("licenses") << 6 << "License Agreements..." << "License Agreements" << QKeySequence()
+                                  << false;
+        QTest::newRow("acknowledgements") << 7 << "Acknowledgements..." << "Acknowledgements" << QKeySequence()
+                                          << false;
+        QTest::newRow("feedback") << 8 << "Send feedback ..." << "Send feedback, feature requests, bug reports"
+                                  << QKeySequence() << true;
+        QTest::newRow("updates") << 9 << "Check for updates ..." << "Check for updates" << QKeySequence() << false;
+    }
+
+    void applicationActionTable()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, text);
+        QFETCH(QString, statusTip);
+        QFETCH(QKeySequence, shortcut);
+        QFETCH(bool, hasIcon);
+        QList<QAction*> actions{app()->newAction(), app()->openAction(), app()->preferencesAction(),
+                                app()->aboutAction()};
+        actions += app()->applicationLevelHelpActions();
+        QCOMPARE(actions.size(), 10);
+        QAction* action = actions.at(index);
+        QVERIFY(qobject_cast<GAction*>(action));
+        QCOMPARE(action->parent(), static_cast<QObject*>(app()));
+        QCOMPARE(action->text(), text);
+        QCOMPARE(action->statusTip(), statusTip);
+        QCOMPARE(action->shortcut(), shortcut);
+        QCOMPARE(!action->icon().isNull(), hasIcon);
+    }
+
     void applicationActions()
     {
         QCOMPARE(app()->newAction()->text(), QStringLiteral("&New project"));
@@ -323,6 +370,16 @@ private slots:
         app()->openFile(fourth);
         QCOMPARE(app()->mainWindowCount(), 3);
         QCOMPARE(app()->lastCreatedWindow()->fileName(), fourth);
+
+        // An empty window that is not active is taken before a new one is made.
+        app()->newDocument();
+        TestDocumentWindow* idle = window(3);
+        activate(second);
+        const QString fifth = writeDocument(QStringLiteral("fifth-open.tdoc"), "fifth");
+        app()->openFile(fifth);
+        QCOMPARE(app()->mainWindowCount(), 4);
+        QCOMPARE(idle->fileName(), fifth);
+        QCOMPARE(idle->text(), QStringLiteral("fifth"));
     }
 
     void openingFailures()
@@ -505,16 +562,24 @@ private slots:
         boxes.install();
         Thrower thrower(static_cast<Thrower::Kind>(kind));
 
-        QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
-        QCoreApplication::processEvents();
+        const QString address = GApplication::supportEmailAddress();
+        const QStringList log = testsupport::captureLog("GApplication", [&thrower] {
+            QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+            QCoreApplication::processEvents();
+        });
         if (text.isEmpty()) {
             QCOMPARE(boxes.asked.size(), 0);
+            QVERIFY2(log.contains(QStringLiteral("Caught unhandled exception of unknown type. Please report to ")
+                                  + address),
+                     qPrintable(log.join(QLatin1Char('\n'))));
         } else {
             QCOMPARE(boxes.asked.size(), 1);
             QCOMPARE(boxes.asked.first().title, QStringLiteral("Critical Exception"));
             QCOMPARE(boxes.asked.first().icon, QMessageBox::Critical);
             QVERIFY2(boxes.asked.first().text.startsWith(text), qPrintable(boxes.asked.first().text));
             QVERIFY(boxes.asked.first().text.contains(QStringLiteral("mailto:")));
+            const QString supportLine = QStringLiteral("<br/>Please report to <a href=\"mailto:%1\">%1</a>").arg(address);
+            QCOMPARE(boxes.asked.first().text, text + supportLine);
         }
 
         // The program goes on: events are still delivered.
@@ -665,6 +730,7 @@ private slots:
         QTest::addColumn<int>("exitCode");
 
         QTest::newRow("--report-crash ends with status 1") << "report-crash" << QByteArray() << 1;
+        QTest::newRow("the option in another case is no option") << "report-crash-other-case" << QByteArray() << 0;
         QTest::newRow("quit before the event loop runs") << "quit-before-exec" << QByteArray() << 0;
         QTest::newRow("launch that throws") << "failing-launch" << QByteArray() << 0;
         QTest::newRow("open from the command line, then quit") << "run-and-quit" << QByteArray("kept") << 0;
@@ -713,8 +779,11 @@ int runChild(const QString& mode, int argc, char** argv)
         .removeRecursively();
     QByteArray reportCrash("--report-crash");
     QList<char*> args{argv[0]};
+    QByteArray reportCrashOtherCase("--Report-Crash");
     if (mode == QLatin1String("report-crash"))
         args.append(reportCrash.data());
+    else if (mode == QLatin1String("report-crash-other-case"))
+        args.append(reportCrashOtherCase.data());
     for (int i = 1; i < argc; ++i)
         args.append(argv[i]);
     args.append(nullptr);

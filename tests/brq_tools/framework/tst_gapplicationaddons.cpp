@@ -1,3 +1,4 @@
+#include "testhelpers.h"
 #include "testmain.h"
 
 #include "framework/dependencyregistry.h"
@@ -9,6 +10,7 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <QNetworkProxyFactory>
 #include <QTemporaryDir>
 
 namespace {
@@ -44,6 +46,13 @@ private slots:
         QVERIFY(!QCoreApplication::testAttribute(Qt::AA_UseDesktopOpenGL));
         // Qt's messages went to the log (until the test library took them over).
         QVERIFY(sHandlerAfterInitialization == &GDebug::redirectQDebug);
+        // Two known harmless messages of libraries stay out of the log.
+        const QStringList logged = testsupport::captureLog("Probe", [] {
+            GDebug("Probe", GDebug::Warning) << "libpng warning: iCCP: known incorrect sRGB profile";
+            GDebug("Probe", GDebug::Warning) << "Failed to load libssl/libcrypto.";
+            GDebug("Probe", GDebug::Warning) << "kept";
+        });
+        QCOMPARE(logged, QStringList{QStringLiteral("kept")});
         // The tool-kit's icons are reachable.
         QVERIFY(QFile::exists(QStringLiteral(":brq_icons/toolbar/new.svg")));
     }
@@ -59,6 +68,9 @@ private slots:
         QCOMPARE(addons.urlProvider()->applicationName(), QStringLiteral("Lumaretto"));
         QVERIFY(addons.fileAssocHandler());
         QCOMPARE(theFileTypeRegistry()->fileAssociationHandler(), addons.fileAssocHandler());
+        QVERIFY(QNetworkProxyFactory::usesSystemConfiguration());
+        // The updater dialogs show this picture; a missing resource gives an empty one.
+        QVERIFY(!addons.updaterPixmap().isNull());
 
         addons.setCrashDetected(true);
         addons.setHasTrackingAgreement(false);

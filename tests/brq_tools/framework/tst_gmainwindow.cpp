@@ -340,6 +340,12 @@ private slots:
         QCOMPARE(window.saveAsAction()->text(), QStringLiteral("Save &As..."));
         QCOMPARE(window.closeAction()->text(), QStringLiteral("Close"));
         QCOMPARE(window.closeAction()->statusTip(), QStringLiteral("Close project"));
+        QCOMPARE(window.closeAction()->shortcut(), QKeySequence(QKeySequence::Close));
+        QCOMPARE(window.saveAction()->statusTip(), QStringLiteral("Save the project to disk"));
+        QCOMPARE(window.saveAsAction()->statusTip(), QStringLiteral("Save the project under a new name"));
+        QCOMPARE(window.saveAsAction()->shortcut(), QKeySequence(QKeySequence::SaveAs));
+        QVERIFY(!window.saveAction()->icon().isNull());
+        QVERIFY(!window.saveAsAction()->icon().isNull());
         QCOMPARE(window.contextMenuPolicy(), Qt::NoContextMenu);
         QVERIFY(window.testAttribute(Qt::WA_DeleteOnClose));
         window.setAttribute(Qt::WA_DeleteOnClose, false);
