@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -32,6 +33,36 @@ class GSideBarBox : public QWidget
     Q_OBJECT
 public:
     using QWidget::QWidget;
+};
+
+// Notes the rectangle and painter shift with which the proxy hands a
+// control on to its base style.
+class RecordingStyle : public QProxyStyle
+{
+public:
+    RecordingStyle()
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    {
+    }
+    void drawControl(ControlElement, const QStyleOption* option, QPainter* painter, const QWidget*) const override
+    {
+        record(option, painter);
+    }
+    void drawComplexControl(ComplexControl, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget*) const override
+    {
+        record(option, painter);
+    }
+
+    mutable QRect rect;
+    mutable QPointF shift;
+
+private:
+    void record(const QStyleOption* option, QPainter* painter) const
+    {
+        rect = option->rect;
+        shift = QPointF(painter->worldTransform().dx(), painter->worldTransform().dy());
+    }
 };
 
 QImage blank(int w, int h)
@@ -61,6 +92,8 @@ private slots:
     void textEditFrameInLightFields();
     void checkBoxIndicatorIsNotShifted();
     void sideBarSpacing();
+    void controlsHandedOn_data();
+    void controlsHandedOn();
 
 private:
     QPointer<BrqMacOS26Style> mStyle;
@@ -299,6 +332,82 @@ void TestBrqMacOS26Style::sideBarSpacing()
     QCheckBox outside;
     QCOMPARE(mStyle->layoutSpacing(QSizePolicy::CheckBox, QSizePolicy::Label, Qt::Vertical, nullptr, &outside),
              mBase->layoutSpacing(QSizePolicy::CheckBox, QSizePolicy::Label, Qt::Vertical, nullptr, &outside));
+}
+
+void TestBrqMacOS26Style::controlsHandedOn_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("small");
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<QRect>("handedOn"); // from an option rectangle of (0, 0) to (99, 29)
+    QTest::addColumn<double>("dy");
+
+    QTest::newRow("combo label") << "combolabel" << false << false << QRect(QPoint(0, 1), QPoint(99, 30)) << 0.0;
+    QTest::newRow("combo label, small") << "combolabel" << true << false << QRect(QPoint(2, -1), QPoint(97, 28))
+                                        << 0.0;
+    QTest::newRow("combo label, editable") << "combolabel" << false << true << QRect(QPoint(0, 1), QPoint(97, 30))
+                                           << 0.0;
+    QTest::newRow("combo label, small editable") << "combolabel" << true << true
+                                                 << QRect(QPoint(1, 0), QPoint(96, 29)) << 0.0;
+    QTest::newRow("combo box") << "combo" << false << false << QRect(QPoint(0, 0), QPoint(99, 29)) << 0.0;
+    QTest::newRow("combo box, small") << "combo" << true << false << QRect(QPoint(2, -2), QPoint(97, 27)) << 0.0;
+    QTest::newRow("combo box, editable") << "combo" << false << true << QRect(QPoint(0, 0), QPoint(97, 29)) << 0.0;
+    QTest::newRow("combo box, small editable") << "combo" << true << true << QRect(QPoint(1, -1), QPoint(96, 28))
+                                               << 0.0;
+    QTest::newRow("push button") << "push" << false << false << QRect(0, 0, 100, 30) << 0.0;
+    QTest::newRow("push button, small") << "push" << true << false << QRect(0, -1, 100, 30) << -0.5;
+    QTest::newRow("push button label") << "pushlabel" << false << false << QRect(0, 0, 100, 30) << 0.5;
+    QTest::newRow("push button label, small") << "pushlabel" << true << false << QRect(0, 0, 100, 30) << 0.5;
+    QTest::newRow("check box") << "check" << false << false << QRect(0, 0, 100, 30) << 0.0;
+    QTest::newRow("check box, small") << "check" << true << false << QRect(0, 0, 100, 30) << -0.5;
+    QTest::newRow("slider") << "slider" << false << false << QRect(0, 0, 100, 30) << 0.0;
+    QTest::newRow("slider, small") << "slider" << true << false << QRect(0, -1, 100, 30) << 0.0;
+}
+
+void TestBrqMacOS26Style::controlsHandedOn()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, small);
+    QFETCH(bool, editable);
+    QFETCH(QRect, handedOn);
+    QFETCH(double, dy);
+
+    auto* recorder = new RecordingStyle;
+    QApplication::setStyle(recorder);
+    auto* style = new BrqMacOS26Style(qApp);
+    QApplication::setStyle(style); // owns the recorder as its base
+
+    QImage image = blank(120, 40);
+    QPainter painter(&image);
+    const QRect rect(0, 0, 100, 30);
+    const QStyle::State size = small ? QStyle::State_Small : QStyle::State_None;
+    if (kind.startsWith(QLatin1String("combo"))) {
+        QStyleOptionComboBox option;
+        option.rect = rect;
+        option.state |= size;
+        option.editable = editable;
+        if (kind == QLatin1String("combolabel"))
+            style->drawControl(QStyle::CE_ComboBoxLabel, &option, &painter);
+        else
+            style->drawComplexControl(QStyle::CC_ComboBox, &option, &painter);
+    } else if (kind == QLatin1String("slider")) {
+        QStyleOptionSlider option;
+        option.rect = rect;
+        option.state |= size;
+        style->drawComplexControl(QStyle::CC_Slider, &option, &painter);
+    } else {
+        QStyleOptionButton option;
+        option.rect = rect;
+        option.state |= size;
+        const QStyle::ControlElement element = kind == QLatin1String("push")        ? QStyle::CE_PushButton
+                                               : kind == QLatin1String("pushlabel") ? QStyle::CE_PushButtonLabel
+                                                                                    : QStyle::CE_CheckBox;
+        style->drawControl(element, &option, &painter);
+    }
+    QCOMPARE(recorder->rect, handedOn);
+    QCOMPARE(recorder->shift, QPointF(0, dy));
+    // Every shift is undone once the base style has drawn.
+    QCOMPARE(painter.worldTransform(), QTransform());
 }
 
 LUMARETTO_TEST_MAIN(TestBrqMacOS26Style)

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QSpinBox>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -19,6 +20,37 @@ class GSideBarBox : public QWidget
     Q_OBJECT
 public:
     using QWidget::QWidget;
+};
+
+// Notes the rectangle and painter shift with which the proxy hands an
+// element on to its base style.
+class RecordingStyle : public QProxyStyle
+{
+public:
+    RecordingStyle()
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    {
+    }
+    void drawPrimitive(PrimitiveElement, const QStyleOption* option, QPainter* painter,
+                       const QWidget*) const override
+    {
+        record(option, painter);
+    }
+    void drawComplexControl(ComplexControl, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget*) const override
+    {
+        record(option, painter);
+    }
+
+    mutable QRect rect;
+    mutable QPointF shift;
+
+private:
+    void record(const QStyleOption* option, QPainter* painter) const
+    {
+        rect = option->rect;
+        shift = QPointF(painter->worldTransform().dx(), painter->worldTransform().dy());
+    }
 };
 
 QStyleOptionComboBox comboOption(bool small, bool editable)
@@ -51,6 +83,8 @@ private slots:
     void sizes();
     void sideBarSpacing();
     void lineEditInComboHasTransparentBase();
+    void elementsHandedOn_data();
+    void elementsHandedOn();
 
 private:
     QPointer<BrqMacStyle> mStyle;
@@ -230,6 +264,59 @@ void TestBrqMacStyle::lineEditInComboHasTransparentBase()
     QCOMPARE(centre(combo.lineEdit()).alpha(), 0);
     option.state |= QStyle::State_Small;
     QCOMPARE(centre(combo.lineEdit()).alpha(), 0);
+}
+
+void TestBrqMacStyle::elementsHandedOn_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("small");
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<QRect>("handedOn");
+    QTest::addColumn<QPointF>("shift");
+
+    // Option rectangles: combo boxes (0, 0, 120, 24), line edits (0, 0, 40, 20).
+    QTest::newRow("combo box") << "combo" << false << false << QRect(0, 0, 120, 24) << QPointF();
+    QTest::newRow("combo box, small") << "combo" << true << false << QRect(0, 0, 122, 24) << QPointF(-1, -1);
+    QTest::newRow("combo box, small editable") << "combo" << true << true << QRect(0, 0, 120, 24)
+                                               << QPointF(0, 0.5);
+    QTest::newRow("line edit frame") << "frame" << false << false << QRect(QPoint(0, -2), QPoint(39, 19))
+                                     << QPointF();
+    QTest::newRow("line edit frame, small") << "frame" << true << false << QRect(QPoint(0, -2), QPoint(39, 19))
+                                            << QPointF();
+    // Not Big Sur here: the small panel keeps its top.
+    QTest::newRow("line edit panel, small") << "panel" << true << false << QRect(0, 0, 40, 20) << QPointF();
+}
+
+void TestBrqMacStyle::elementsHandedOn()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, small);
+    QFETCH(bool, editable);
+    QFETCH(QRect, handedOn);
+    QFETCH(QPointF, shift);
+
+    auto* recorder = new RecordingStyle;
+    QApplication::setStyle(recorder);
+    auto* style = new BrqMacStyle(qApp);
+    QApplication::setStyle(style); // owns the recorder as its base
+
+    QImage image(130, 30, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    if (kind == QLatin1String("combo")) {
+        const QStyleOptionComboBox option = comboOption(small, editable);
+        style->drawComplexControl(QStyle::CC_ComboBox, &option, &painter);
+    } else {
+        QStyleOptionFrame option;
+        option.rect = QRect(0, 0, 40, 20);
+        if (small)
+            option.state |= QStyle::State_Small;
+        style->drawPrimitive(kind == QLatin1String("frame") ? QStyle::PE_FrameLineEdit : QStyle::PE_PanelLineEdit,
+                             &option, &painter);
+    }
+    QCOMPARE(recorder->rect, handedOn);
+    QCOMPARE(recorder->shift, shift);
+    QCOMPARE(painter.worldTransform(), QTransform());
 }
 
 LUMARETTO_TEST_MAIN(TestBrqMacStyle)

@@ -60,6 +60,8 @@ private slots:
     void cleanupTestCase();
 
     void colorTablesAreParallel();
+    void everyFileColourInTheDarkScheme_data();
+    void everyFileColourInTheDarkScheme();
     void recolorsBySchemeAndAccent_data();
     void recolorsBySchemeAndAccent();
     void coloredIconsStayUnchanged();
@@ -112,6 +114,43 @@ void TestGSvgIconEngine::colorTablesAreParallel()
     QCOMPARE(IconColorTable::LightModeColors, IconColorTable::SvgFileColors);
     QCOMPARE(IconColorTable::DarkModeColors.size(), 28);
     QCOMPARE(QByteArray(IconColorTable::SvgFileColors[0]), QByteArray(IconColorTable::AccentColor));
+}
+
+void TestGSvgIconEngine::everyFileColourInTheDarkScheme_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("dark");
+
+    // What each colour the icons are drawn with becomes in the dark scheme.
+    const char* const table[][2] = {
+        {"#301466", "#e0e0e0"}, {"#154628", "#154628"}, {"#217142", "#217142"}, {"#3b9544", "#3b9544"},
+        {"#6da961", "#6da961"}, {"#a2d076", "#a2d076"}, {"#b62b2f", "#b62b2f"}, {"#e44142", "#e44142"},
+        {"#07395b", "#07395b"}, {"#3e6989", "#e0e0e0"}, {"#c1e8f5", "#65b7d7"}, {"#806848", "#e0e0e0"},
+        {"#f3d77d", "#cc9813"}, {"#f9f67d", "#f9f67d"}, {"#0f0f0f", "#f7f7f7"}, {"#444", "#58595b"},
+        {"#58595b", "#bcbec0"}, {"#797979", "#797979"}, {"#bcbec0", "#58595b"}, {"#f7f7f7", "#0f0f0f"},
+        {"#fff", "#494949"},    {"#8b8bf7", "#8b8bf7"}, {"#cd9686", "#cd9686"}, {"#e6cbc3", "#e6cbc3"},
+        {"#38237d", "#4c4c4c"}, {"#5333b5", "#beb2df"}, {"#5333b6", "#7762b8"}, {"#a798d9", "#beb2df"},
+    };
+    for (const auto& row : table)
+        QTest::newRow(row[0]) << QByteArray(row[0]) << QString::fromLatin1(row[1]);
+}
+
+void TestGSvgIconEngine::everyFileColourInTheDarkScheme()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, dark);
+
+    const QString path = writeFile(QStringLiteral("table-%1.svg").arg(QString::fromLatin1(file.mid(1))),
+                                   halvesSvg(file.constData(), file.constData()));
+    QVERIFY(!path.isEmpty());
+    GSvgIcon icon(path);
+    // Light icons keep every file colour but the accent.
+    const QString light = file == IconColorTable::AccentColor ? QStringLiteral("#000000") : QColor(QString::fromLatin1(file)).name();
+    QCOMPARE(leftColor(icon), light);
+    setDark(true);
+    QCOMPARE(leftColor(icon), dark);
+    setDark(false);
+    QCOMPARE(rightColor(icon), light);
 }
 
 void TestGSvgIconEngine::recolorsBySchemeAndAccent_data()

@@ -62,6 +62,10 @@ private slots:
     void deletedWidgetsAreDropped();
     void clearEmptiesAndUnregisters();
     void colorsFollowScheme();
+    void colorFactors_data();
+    void colorFactors();
+    void fixedSheetTexts_data();
+    void fixedSheetTexts();
     void globalStyleByDesign_data();
     void globalStyleByDesign();
     void helpBoxStyles();
@@ -232,6 +236,70 @@ void TestGWidgetStyles::colorsFollowScheme()
     // Names are always lower-case, so sheets built from them register.
     QCOMPARE(GWidgetStyles::Window_HighContrastColor, QColor(50, 50, 50).darker(40).name());
     QVERIFY(GWidgetStyles::MainWindow_SplitterStyle().contains(GWidgetStyles::Window_HighContrastColor));
+}
+
+void TestGWidgetStyles::colorFactors_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QList<int>>("factors"); // title hover, low, medium, high contrast
+
+    QTest::newRow("light") << false << QList<int>{102, 105, 115, 150};
+    QTest::newRow("dark") << true << QList<int>{80, 70, 50, 40};
+}
+
+void TestGWidgetStyles::colorFactors()
+{
+    QFETCH(bool, dark);
+    QFETCH(QList<int>, factors);
+
+    // A window colour away from black and white, so that every factor shows.
+    QPalette palette = dark ? GWidgetStyles::customDarkPalette() : lightPalette();
+    palette.setColor(QPalette::Window, dark ? QColor(60, 64, 70) : QColor(220, 210, 200));
+    QApplication::setPalette(palette);
+    QCOMPARE(GWidgetStyles::darkMode(), dark);
+    GWidgetStyles::updateColors();
+
+    const QColor window = QGuiApplication::palette().color(QPalette::Current, QPalette::Window);
+    QCOMPARE(GWidgetStyles::Window_TitleHoverColor, window.darker(factors[0]).name());
+    QCOMPARE(GWidgetStyles::Window_LowContrastColor, window.darker(factors[1]).name());
+    QCOMPARE(GWidgetStyles::Window_MediumContrastColor, window.darker(factors[2]).name());
+    QCOMPARE(GWidgetStyles::Window_HighContrastColor, window.darker(factors[3]).name());
+    QCOMPARE(GWidgetStyles::Window_ButtonColor, dark ? QStringLiteral("#6b6b6b") : QStringLiteral("#ffffff"));
+    QCOMPARE(GWidgetStyles::MainWindow_SplitterStyle(),
+             QStringLiteral("QSplitter { width: 2px; height: 2px }QSplitter::handle { background: %1; }")
+                 .arg(window.darker(factors[3]).name()));
+    QCOMPARE(GWidgetStyles::HelpBoxColors(),
+             dark ? (QStringList{QStringLiteral("#3d7999"), QStringLiteral("#615200"), QStringLiteral("#993d3d")})
+                  : (QStringList{QStringLiteral("#daedf6"), QStringLiteral("#fcf8e4"), QStringLiteral("#f2dede")}));
+}
+
+void TestGWidgetStyles::fixedSheetTexts_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("side-bar box") << GWidgetStyles::SideBarBox_Style() << "QToolTip { padding: 6px; }";
+    QTest::newRow("status bar") << GWidgetStyles::StatusBarStyle() << "QStatusBar::item { border: 0px }";
+    QTest::newRow("scroll area, no borders") << GWidgetStyles::ScrollArea_NoBorders()
+                                             << "QAbstractScrollArea { border: none }";
+    QTest::newRow("scroll area, borders") << GWidgetStyles::ScrollArea_WithBorders()
+                                          << "QAbstractScrollArea { border: 1px solid palette(dark); }";
+    QTest::newRow("feedback page") << GWidgetStyles::FeedbackPage_Style()
+                                   << "QTextEdit { border: 1px solid palette(dark); }";
+    QTest::newRow("title button")
+        << GWidgetStyles::Title_Button()
+        << "QPushButton, QToolButton { border: 0; padding: 0 }"
+           "QPushButton:pressed, QToolButton:pressed { background:palette(dark) }"
+           "QPushButton:checked, QToolButton:checked { background:palette(dark) }";
+    QTest::newRow("empty") << GWidgetStyles::EmptyStyle() << "";
+    QTest::newRow("tool bar") << GWidgetStyles::ToolBarStyle() << "";
+}
+
+void TestGWidgetStyles::fixedSheetTexts()
+{
+    QFETCH(QString, sheet);
+    QFETCH(QString, expected);
+    QCOMPARE(sheet, expected);
 }
 
 void TestGWidgetStyles::globalStyleByDesign_data()

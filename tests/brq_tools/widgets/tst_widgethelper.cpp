@@ -150,6 +150,11 @@ void TestWidgetHelper::helpLabel()
     QCOMPARE(label->text(), QStringLiteral("<table><tr><td>&#8984;+&#8679;Z</td><td>&nbsp;&nbsp;&nbsp;Redo"
                                            "</td></tr><tr><td>&#9003;</td><td>&nbsp;&nbsp;&nbsp;Delete"
                                            "</td></tr></table>"));
+    // A hyphen after a modifier goes with it; one without stays as it is.
+    QLabel* modifiers = WidgetHelper::createHelpLabel(QStringLiteral("Alt-Ctrl-X|Cut\nAlt+Shift|Pick"), &parent);
+    QCOMPARE(modifiers->text(), QStringLiteral("<table><tr><td>&#8997;&#8984;X</td><td>&nbsp;&nbsp;&nbsp;Cut"
+                                               "</td></tr><tr><td>&#8997;+&#8679;</td><td>&nbsp;&nbsp;&nbsp;Pick"
+                                               "</td></tr></table>"));
 }
 
 void TestWidgetHelper::layoutContainers()
