@@ -1,9 +1,13 @@
 #include "testmain.h"
+#include "testhelpers.h"
+#include "angleimageprinter.h"
 
 #include "framework/error.h"
 #include "imaging/angleimage.h"
 
 using Pixel = AngleImage::Pixel;
+
+using testsupport::bytesOf;
 
 namespace {
 
@@ -12,23 +16,7 @@ AngleImage imageOf(int width, int height, std::initializer_list<Pixel> pixels)
     return AngleImage(width, height, QList<Pixel>(pixels));
 }
 
-QByteArray bytesOf(std::initializer_list<int> values)
-{
-    QByteArray bytes;
-    for (int v : values)
-        bytes.append(char(v));
-    return bytes;
-}
-
 } // namespace
-
-namespace QTest {
-template <>
-char* toString(const Pixel& p)
-{
-    return qstrdup(QByteArray("(") + QByteArray::number(p.x) + ", " + QByteArray::number(p.y) + ")");
-}
-} // namespace QTest
 
 class TestAngleImage : public QObject
 {

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testhelpers.h"
 
 #include "framework/error.h"
 #include "imaging/floatimage.h"
@@ -6,19 +7,13 @@
 #include <cmath>
 #include <limits>
 
+using testsupport::bytesOf;
+
 namespace {
 
 FloatImage imageOf(int width, int height, std::initializer_list<float> values)
 {
     return FloatImage(width, height, QList<float>(values));
-}
-
-QByteArray bytesOf(std::initializer_list<int> values)
-{
-    QByteArray bytes;
-    for (int v : values)
-        bytes.append(char(v));
-    return bytes;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "angleimageprinter.h"
 
 #include "framework/error.h"
 #include "imaging/normalmapper.h"
@@ -11,14 +12,6 @@
 #include <cmath>
 
 using Pixel = AngleImage::Pixel;
-
-namespace QTest {
-template <>
-char* toString(const Pixel& p)
-{
-    return qstrdup(QByteArray("(") + QByteArray::number(p.x) + ", " + QByteArray::number(p.y) + ")");
-}
-} // namespace QTest
 
 namespace {
 

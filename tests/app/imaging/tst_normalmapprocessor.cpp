@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "angleimageprinter.h"
 
 #include "imaging/angleimagepainter.h"
 #include "imaging/normalmapper.h"
@@ -14,14 +15,6 @@
 #include <atomic>
 
 using Pixel = AngleImage::Pixel;
-
-namespace QTest {
-template <>
-char* toString(const Pixel& p)
-{
-    return qstrdup(QByteArray("(") + QByteArray::number(p.x) + ", " + QByteArray::number(p.y) + ")");
-}
-} // namespace QTest
 
 namespace {
 

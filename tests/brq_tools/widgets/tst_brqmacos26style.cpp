@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "recordingstyle.h"
 
 #include "widgets/brqmacos26style.h"
 
@@ -33,36 +34,6 @@ class GSideBarBox : public QWidget
     Q_OBJECT
 public:
     using QWidget::QWidget;
-};
-
-// Notes the rectangle and painter shift with which the proxy hands a
-// control on to its base style.
-class RecordingStyle : public QProxyStyle
-{
-public:
-    RecordingStyle()
-        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
-    {
-    }
-    void drawControl(ControlElement, const QStyleOption* option, QPainter* painter, const QWidget*) const override
-    {
-        record(option, painter);
-    }
-    void drawComplexControl(ComplexControl, const QStyleOptionComplex* option, QPainter* painter,
-                            const QWidget*) const override
-    {
-        record(option, painter);
-    }
-
-    mutable QRect rect;
-    mutable QPointF shift;
-
-private:
-    void record(const QStyleOption* option, QPainter* painter) const
-    {
-        rect = option->rect;
-        shift = QPointF(painter->worldTransform().dx(), painter->worldTransform().dy());
-    }
 };
 
 QImage blank(int w, int h)
