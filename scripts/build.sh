@@ -11,4 +11,5 @@ cmake -S "$here" -B "$build" -G Ninja "$@"
 # think it is up to date. Dropping the stamps makes automoc re-scan, which costs a
 # second and rewrites only what changed.
 find "$build" -path '*_autogen/timestamp' -delete 2>/dev/null || true
-cmake --build "$build" --parallel "$(nproc)"
+# LUMARETTO_JOBS limits the build on a shared machine.
+cmake --build "$build" --parallel "${LUMARETTO_JOBS:-$(nproc)}"

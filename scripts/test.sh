@@ -22,4 +22,4 @@ trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR="$runtime"
 cd "$build"
 # One X server for the whole run: the OpenGL tests need it, the others run offscreen.
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$(nproc)" 
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "${LUMARETTO_JOBS:-$(nproc)}" 
