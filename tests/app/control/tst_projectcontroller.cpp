@@ -9,6 +9,7 @@
 #include "project/propertyangleimage.h"
 #include "project/sprite.h"
 #include "properties/undo/gundostack.h"
+#include "properties/values/propertybool.h"
 #include "properties/values/propertyfilename.h"
 #include "properties/values/propertyint.h"
 #include "properties/values/propertystring.h"
@@ -38,6 +39,13 @@ private slots:
     void saveAndLoadRoundTrip();
     void failedLoadKeepsTheCurrentProject();
     void reloadOnlyChangedSprites();
+    void publishNames_data();
+    void publishNames();
+    void publishPixels_data();
+    void publishPixels();
+    void publishRefusesUnsafeTargets_data();
+    void publishRefusesUnsafeTargets();
+    void publishReportsUnwritableFolder();
 
 private:
     QString writePng(const QString& relative, const QSize& size, QColor color = QColor(200, 100, 50));
@@ -292,6 +300,150 @@ void TestProjectController::reloadOnlyChangedSprites()
     QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
     mController->reloadSprites();
     QCOMPARE(bodyA->sprite()->image().pixel(0, 0), QColor(Qt::blue).rgba());
+}
+
+void TestProjectController::publishNames_data()
+{
+    QTest::addColumn<QString>("directory");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("sprite");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("beside the sprite") << "" << "_n" << "s/a.png" << "s/a_n.png";
+    QTest::newRow("name before the last dot") << "" << "_normal" << "s/my.hero.png" << "s/my.hero_normal.png";
+    QTest::newRow("absolute folder, created") << "@/out/deep" << "" << "s/a.png" << "out/deep/a.png";
+    QTest::newRow("relative folder, against the working folder") << "rel" << "-n" << "s/a.png" << "rel/a-n.png";
+}
+
+void TestProjectController::publishNames()
+{
+    QFETCH(QString, directory);
+    QFETCH(QString, suffix);
+    QFETCH(QString, sprite);
+    QFETCH(QString, expected);
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(mDir.path()));
+    writePng(sprite, QSize(3, 2));
+    mController->addBodies({mDir.filePath(sprite)});
+    project()->publishDirectory()->setValue(GFileName(directory.replace("@", mDir.path())), QString());
+    project()->publishNormalmapPostfix()->setValue(suffix, QString());
+    mController->publish();
+    QDir::setCurrent(previous);
+    const QImage published(mDir.filePath(expected));
+    QCOMPARE(published.size(), QSize(3, 2));
+    QCOMPARE(published.pixel(0, 0), 0xff8080ffu);
+}
+
+void TestProjectController::publishPixels_data()
+{
+    QTest::addColumn<bool>("transparent");
+    QTest::addColumn<bool>("invertY");
+    QTest::addColumn<bool>("z8");
+    QTest::addColumn<uint>("opaque");
+    QTest::addColumn<uint>("half");
+    QTest::addColumn<uint>("clear");
+    // Slope (1, 1): x / |n| = 0.577, so red = 201; green is 54 with Y up and
+    // 201 with Y down; blue is 201 for the 7-bit Z range and 255 / sqrt(3) = 147 for 8 bits.
+    QTest::newRow("defaults") << false << false << false << 0xffc936c9u << 0xffc936c9u << 0xff8080ffu;
+    QTest::newRow("inverted Y") << false << true << false << 0xffc9c9c9u << 0xffc9c9c9u << 0xff8080ffu;
+    QTest::newRow("8-bit Z") << false << false << true << 0xffc93693u << 0xffc93693u << 0xff8080ffu;
+    QTest::newRow("transparent background") << true << false << false << 0xffc936c9u << 0x80c936c9u << 0x008080ffu;
+}
+
+void TestProjectController::publishPixels()
+{
+    QFETCH(bool, transparent);
+    QFETCH(bool, invertY);
+    QFETCH(bool, z8);
+    QFETCH(uint, opaque);
+    QFETCH(uint, half);
+    QFETCH(uint, clear);
+    QImage sprite(3, 1, QImage::Format_ARGB32);
+    sprite.setPixel(0, 0, 0xff204060);
+    sprite.setPixel(1, 0, 0x80204060);
+    sprite.setPixel(2, 0, 0x00000000);
+    const QString path = mDir.filePath("sprite.png");
+    QVERIFY(sprite.save(path, "PNG"));
+    mController->addBodies({path});
+    Body* body = project()->bodies()->at(0);
+    body->paintedNormalMap()->setImage(AngleImage(3, 1, AngleImage::Pixel(256, 256)), "paint");
+    project()->publishNormalmapPostfix()->setValue("_n", QString());
+    project()->publishTransparentBackground()->setValue(transparent, QString());
+    project()->invertYAxis()->setValue(invertY, QString());
+    project()->zAxis8Bit()->setValue(z8, QString());
+    mController->publish();
+
+    QImage published(mDir.filePath("sprite_n.png"));
+    QVERIFY(!published.isNull());
+    published = published.convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(published.pixel(0, 0), opaque);
+    QCOMPARE(published.pixel(1, 0), half);
+    QCOMPARE(published.pixel(2, 0), clear);
+    QCOMPARE(QImage(path).convertToFormat(QImage::Format_ARGB32).pixel(0, 0), 0xff204060u);
+}
+
+void TestProjectController::publishRefusesUnsafeTargets_data()
+{
+    QTest::addColumn<QStringList>("sprites");
+    QTest::addColumn<QString>("directory");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("suffix with a folder") << QStringList{"s/a.png"} << "" << "/../x" << "must not contain a path";
+    QTest::newRow("suffix climbing") << QStringList{"s/a.png"} << "" << "..x" << "must not contain a path";
+    QTest::newRow("suffix with backslash") << QStringList{"s/a.png"} << "" << "\\\\x" << "must not contain a path";
+    QTest::newRow("onto the sprite itself") << QStringList{"s/a.png"} << "" << "" << "would overwrite the sprite";
+    QTest::newRow("onto the sprite through a link") << QStringList{"s/a.png"} << "@/link" << ""
+                                                    << "would overwrite the sprite";
+    QTest::newRow("onto another sprite") << QStringList{"s/a.png", "s/a_n.png"} << "" << "_n"
+                                         << "would overwrite the sprite";
+    QTest::newRow("two sprites, one file") << QStringList{"s/a.png", "s/a.jpg"} << "" << "_n"
+                                           << "would both be written to";
+}
+
+void TestProjectController::publishRefusesUnsafeTargets()
+{
+    QFETCH(QStringList, sprites);
+    QFETCH(QString, directory);
+    QFETCH(QString, suffix);
+    QFETCH(QString, message);
+    QStringList paths;
+    for (const QString& sprite : sprites) {
+        paths.append(mDir.filePath(sprite));
+        QImage image(2, 2, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QDir().mkpath(QFileInfo(paths.last()).path());
+        QVERIFY(image.save(paths.last()));
+    }
+    QVERIFY(QFile::link(mDir.filePath("s"), mDir.filePath("link")));
+    mController->addBodies(paths);
+    const QStringList before = QDir(mDir.filePath("s")).entryList(QDir::Files);
+    QMap<QString, QByteArray> contents;
+    for (const QString& path : paths) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        contents[path] = f.readAll();
+    }
+    project()->publishDirectory()->setValue(GFileName(directory.replace("@", mDir.path())), QString());
+    project()->publishNormalmapPostfix()->setValue(suffix, QString());
+    const QString error = testsupport::errorText([&] { mController->publish(); });
+    QVERIFY2(error.contains(message), qPrintable(error));
+    // Nothing was written, and no sprite changed.
+    QCOMPARE(QDir(mDir.filePath("s")).entryList(QDir::Files), before);
+    for (const QString& path : paths) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), contents[path]);
+    }
+}
+
+void TestProjectController::publishReportsUnwritableFolder()
+{
+    writePng("a.png", QSize(2, 2));
+    mController->addBodies({mDir.filePath("a.png")});
+    testsupport::writeFile(mDir.filePath("plain"), "a file, not a folder");
+    const QString folder = mDir.filePath("plain/out");
+    project()->publishDirectory()->setValue(GFileName(folder), QString());
+    QCOMPARE(testsupport::errorText([&] { mController->publish(); }),
+             QStringLiteral("Cannot create directory '%1'").arg(folder));
 }
 
 LUMARETTO_TEST_MAIN(TestProjectController)
