@@ -98,6 +98,21 @@ private slots:
         QCOMPARE(edit.dialog()->currentColor(), QColor(Qt::green));
     }
 
+    void openingTheDialogWritesNothing()
+    {
+        Document doc(2);
+        doc.at<PropertyColor>(0, QStringLiteral("c"))->setValueWithoutUndoAndAnnounceChange(QColor(Qt::red));
+        doc.at<PropertyColor>(1, QStringLiteral("c"))->setValueWithoutUndoAndAnnounceChange(QColor(Qt::blue));
+        QWidget parent;
+        PropertyColorEdit edit(&parent, &Descriptions::instance().colour, &doc);
+        edit.setProperties(doc.bound<PropertyColor>(QStringLiteral("c")));
+        // Handing the first colour to the dialog is no choice of the user's.
+        answerDialog({}, QDialog::Accepted);
+        edit.button()->click();
+        QCOMPARE(doc.at<PropertyColor>(1, QStringLiteral("c"))->value(), QColor(Qt::blue));
+        QCOMPARE(doc.undoStack()->count(), 0);
+    }
+
     void cancelGivesEachPropertyItsOwnColourBack()
     {
         Document doc(3);
