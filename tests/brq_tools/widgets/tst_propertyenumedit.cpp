@@ -68,6 +68,25 @@ private slots:
         QCOMPARE(edit.comboBox()->currentIndex(), -1);
         QCOMPARE(doc.undoStack()->count(), 0);
     }
+
+    void refusedChoiceStaysInsideTheEditor()
+    {
+        // A property of a narrower enumeration refuses "Soft"; the refusal
+        // must not escape into Qt's signal delivery.
+        static PropertyDescriptionEnum narrow(QStringLiteral("e"), QStringLiteral("Mode"), QString(),
+                                              PropertyEnumElement(QStringLiteral("Medium"), QStringLiteral("medium")));
+        Document doc(0);
+        auto* holder = doc.addProperty(QStringLiteral("holder"), new PropertyStructDynamic(&doc, {}));
+        auto* property = holder->addProperty(QStringLiteral("e"), new PropertyEnum(&doc, &narrow));
+        QWidget parent;
+        PropertyEnumEdit edit(&parent, &Descriptions::instance().mode, &doc);
+        edit.setProperties({property});
+        QCOMPARE(edit.comboBox()->currentIndex(), 0);
+        edit.comboBox()->setCurrentIndex(1);
+        QCOMPARE(property->value().elementName(), QStringLiteral("medium"));
+        QCOMPARE(doc.undoStack()->count(), 0);
+        QCOMPARE(edit.comboBox()->currentIndex(), 0);
+    }
 };
 
 LUMARETTO_TEST_MAIN(TestPropertyEnumEdit)
