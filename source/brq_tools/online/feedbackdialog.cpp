@@ -97,6 +97,9 @@ FeedbackDialog::FeedbackDialog(QWidget* parent, const QMap<QString, QVariant>& e
     } else {
         mTabWidget = new QTabWidget(this);
         WidgetHelper::ignoreWheelEvents(mTabWidget->tabBar());
+        // All four tab titles stay readable at the dialog's smallest size.
+        mTabWidget->setUsesScrollButtons(false);
+        mTabWidget->tabBar()->setElideMode(Qt::ElideNone);
         mainLayout->addWidget(mTabWidget);
 
         auto* quick = new FeedbackPage(mTabWidget, QStringLiteral("feedback.svg"));
@@ -185,7 +188,9 @@ FeedbackDialog::FeedbackDialog(QWidget* parent, const QMap<QString, QVariant>& e
 
 FeedbackDialog::~FeedbackDialog()
 {
-    // The replies are children of the manager and go with it.
+    // The replies are children of the manager and go with it; none may
+    // reach this half-destroyed dialog.
+    mNetworkManager->disconnect(this);
     delete mNetworkManager;
 }
 
@@ -220,6 +225,7 @@ void FeedbackDialog::addMailField(QVBoxLayout* layout)
     mMailEdit = new QLineEdit(layout->parentWidget());
     mMailEdit->setObjectName(QStringLiteral("mail"));
     mMailEdit->setEnabled(false);
+    mMailEdit->setMinimumWidth(200);
     mMailEdit->setText(GSettings().feedbackMailAddress());
     row->addWidget(mIncludeMail);
     row->addWidget(mMailEdit);
@@ -232,6 +238,7 @@ void FeedbackDialog::includeMailAddress(Qt::CheckState state)
 {
     if (state == Qt::Unchecked) {
         mMailEdit->setEnabled(false);
+    mMailEdit->setMinimumWidth(200);
     } else if (state == Qt::Checked) {
         mMailEdit->setEnabled(true);
         mMailEdit->setFocus();

@@ -90,6 +90,7 @@ private slots:
     void untrustedServer();
     void crashLogsOfThePreviousRun();
     void reportCrashOption();
+    void closedWhileSending();
 
 private:
     void respond(QMessageBox::StandardButton answer)
@@ -516,8 +517,11 @@ void TestFeedbackDialog::crashLogsOfThePreviousRun()
 void TestFeedbackDialog::reportCrashOption()
 {
     int dialogs = 0;
-    GModalDialogs::setDialogResponder([&dialogs](QDialog&) {
-        ++dialogs;
+    GModalDialogs::setDialogResponder([&dialogs](QDialog& dialog) {
+        auto* feedback = qobject_cast<FeedbackDialog*>(&dialog);
+        if (feedback && feedback->isCrashReport()
+            && child<QPlainTextEdit>(feedback, "crashLog")->toPlainText() == QLatin1String("{}"))
+            ++dialogs;
         return int(QDialog::Rejected);
     });
     // Without a crash log: no dialog, still status 1.
@@ -534,6 +538,21 @@ void TestFeedbackDialog::reportCrashOption()
     file.close();
     QCOMPARE(FeedbackDialog::runCrashReportOption(), 1);
     QCOMPARE(dialogs, 1);
+}
+
+void TestFeedbackDialog::closedWhileSending()
+{
+    mServer->route("/api/feedback", [](const LoopbackHttpsServer::Request&) {
+        QTest::qWait(200);
+        return LoopbackHttpsServer::Response::ok("OK");
+    });
+    auto* dialog = new FeedbackDialog(nullptr);
+    child<QPlainTextEdit>(dialog, "quickFeedback")->setPlainText(QStringLiteral("x"));
+    dialog->sendButton()->click();
+    QVERIFY(dialog->progressDialog()->isVisible());
+    delete dialog;
+    QTest::qWait(400);
+    QVERIFY(mSandbox->boxes.isEmpty());
 }
 
 LUMARETTO_TEST_MAIN(TestFeedbackDialog)
