@@ -9,7 +9,9 @@
 #include "widgets/gglobalignorelist.h"
 #include "widgets/gwidgetstyles.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QStyle>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -215,6 +217,29 @@ private slots:
         QCOMPARE(mRecorder.urls.size(), 1);
         QCOMPARE(lines.filter(QStringLiteral("GHelpBox: refused to open a help link")).size(), refused.size());
         QVERIFY(lines.filter(QStringLiteral("passwd")).isEmpty());
+    }
+
+    void linkColourFollowsTheScheme_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("colour");
+        QTest::newRow("light") << false << "#094fd1";
+        QTest::newRow("dark") << true << "#98c3ff";
+    }
+    void linkColourFollowsTheScheme()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, colour);
+        const QPalette original = QApplication::palette();
+        QApplication::setPalette(dark ? GWidgetStyles::customDarkPalette() : QApplication::style()->standardPalette());
+        GWidgetStyles::updateColors();
+        GHelpBox box(GHelpItem(GHelpItem::Warning, QStringLiteral("c"),
+                               QStringLiteral("<a href='https://x.test/1'>one</a> and <a href='https://x.test/2'>two</a>"),
+                               {}, GHelpItem::IgnoreGlobally),
+                     nullptr, nullptr);
+        QApplication::setPalette(original);
+        GWidgetStyles::updateColors();
+        QCOMPARE(box.messageLabel()->text().count(QStringLiteral("<a style='color: %1' href").arg(colour)), 2);
     }
 
     void displayedOnce()

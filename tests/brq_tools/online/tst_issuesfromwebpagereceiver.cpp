@@ -211,6 +211,38 @@ private slots:
         QVERIFY(published.first().at(1).value<QList<GHelpItem>>().isEmpty());
     }
 
+    void redirects_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("same host") << "/moved" << true;
+        QTest::newRow("other host") << "https://localhost:%1/moved" << false;
+        QTest::newRow("plain http") << "http://127.0.0.1:%1/moved" << false;
+    }
+    void redirects()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, followed);
+        const QUrl url = GUrlProvider(QCoreApplication::applicationName()).newsUrl(QString(), 1);
+        mServer->serve(url.path().toUtf8(),
+                       LoopbackHttpsServer::Response::redirect(302, target.arg(mServer->serverPort()).toUtf8()));
+        mServer->serve("/moved", LoopbackHttpsServer::Response::ok(
+                                     testsupport::readFixture(QStringLiteral("news-split.json")), "application/json"));
+        IssuesFromWebpageReceiver receiver;
+        QSignalSpy published(&receiver, &GHelpItemProvider::updateHelpItems);
+        receiver.requestNews(QString(), 1);
+        QVERIFY(mServer->waitForRequests(1));
+        if (followed) {
+            QTRY_COMPARE(published.size(), 1);
+            QCOMPARE(published.first().at(1).value<QList<GHelpItem>>().size(), 2);
+            QCOMPARE(mServer->requests().last().path(), QByteArray("/moved"));
+            return;
+        }
+        QTest::qWait(100);
+        QVERIFY(published.isEmpty());
+        QCOMPARE(mServer->requests().size(), 1);
+    }
+
     void networkErrors_data()
     {
         QTest::addColumn<QString>("applicationName");
