@@ -3,6 +3,7 @@
 #include "shell/grecentfileprovider.h"
 #include "online/autoupdater.h"
 #include "online/feedbackdialog.h"
+#include "online/gcrashlogcollectorimpllinux.h"
 #include "online/gonlineenvironment.h"
 #include "online/metrics.h"
 #include "platform/gapplicationmenumodel.h"
@@ -18,6 +19,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -546,20 +548,32 @@ private slots:
 
     void crashLogsOfThePreviousRun()
     {
-        QTemporaryDir crashes;
-        FeedbackDialog::setCrashLogDirectory(crashes.path());
-        GSettings().setCrashLoggerLastCheck(QDateTime::currentDateTime().addSecs(-3600));
-        QFile log(crashes.filePath(QStringLiteral("lumaretto.crash")));
+        const QString folder = GCrashLogCollectorImplLinux().searchPaths().first();
+        QVERIFY(QDir().mkpath(folder));
+        const QDateTime lastCheck = QDateTime::currentDateTime().addSecs(-3600);
+        GSettings().setCrashLoggerLastCheck(lastCheck);
+        QFile log(QDir(folder).filePath(QCoreApplication::applicationName() + QStringLiteral(".crash")));
         QVERIFY(log.open(QIODevice::WriteOnly));
         log.write("crashed");
+        QVERIFY(log.flush());
+        QVERIFY(log.setFileTime(lastCheck.addSecs(60), QFileDevice::FileModificationTime));
         log.close();
 
+        QStringList shown;
+        GModalDialogs::setDialogResponder([&shown](QDialog& dialog) {
+            if (auto* feedback = qobject_cast<FeedbackDialog*>(&dialog); feedback && feedback->isCrashReport())
+                shown.append(feedback->findChild<QPlainTextEdit*>(QStringLiteral("crashLog"))->toPlainText());
+            return int(QDialog::Rejected);
+        });
         QVERIFY(!app()->crashDetected());
         FeedbackDialog::presentDialogIfCrashed();
         QVERIFY(app()->crashDetected());
+        QCOMPARE(shown, QStringList{QStringLiteral("crashed")});
         // Checked once: the same log is not offered again.
-        QVERIFY(FeedbackDialog::crashLogsSince(GSettings().crashLoggerLastCheck()).isEmpty());
-        FeedbackDialog::setCrashLogDirectory(QString());
+        FeedbackDialog::presentDialogIfCrashed();
+        QCOMPARE(shown.size(), 1);
+        GModalDialogs::setDialogResponder({});
+        QVERIFY(QFile::remove(log.fileName()));
         app()->setCrashDetected(false);
     }
 
