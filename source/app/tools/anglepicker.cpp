@@ -278,8 +278,9 @@ void AnglePicker::paintPickerGlobe()
     // of the eye, projected so that a flat mark shows its 14-unit square about 53 pixels wide.
     painter.translate((w - 1) / 2 + mPosition.x(), h / 2 + mPosition.y());
     QMatrix4x4 tilt;
-    tilt.rotate(float(std::atan(mPixelValue.x / 256.0) * 180.0 / kPi), 0, 1, 0);
-    tilt.rotate(float(-std::atan(mPixelValue.y / 256.0) * 180.0 / kPi), 1, 0, 0);
+    // The tip comes towards the eye (negative z); it leans the way the surface faces.
+    tilt.rotate(float(-std::atan(mPixelValue.x / 256.0) * 180.0 / kPi), 0, 1, 0);
+    tilt.rotate(float(std::atan(mPixelValue.y / 256.0) * 180.0 / kPi), 1, 0, 0);
     constexpr float kDistance = 100.0f;
     constexpr float kFocal = 53.0f * kDistance / 14.0f;
     auto project = [&](const QVector3D& p) {

@@ -177,6 +177,9 @@ void TestAnglePicker::paintsTheGlobe()
     picker.setPixelValue(AnglePixel(200, -100));
     const QImage image = picker.globe()->grab().toImage();
     QCOMPARE(image.size(), QSize(180, 180));
+    // For a look at the picture: LUMARETTO_SHOTS names a folder.
+    if (qEnvironmentVariableIsSet("LUMARETTO_SHOTS"))
+        image.save(qEnvironmentVariable("LUMARETTO_SHOTS") + QStringLiteral("/anglepicker.png"));
     // The dome shows normal-map colours: bluish in the middle, red towards the right rim.
     const QColor middle = image.pixelColor(90, 140);
     QVERIFY(middle.blue() > 200);

@@ -52,6 +52,11 @@ void TestPaintToolAngleBrush::identity()
     QCOMPARE(tool.fillButton()->objectName(), QStringLiteral("Fill"));
     QCOMPARE(tool.fillButton()->text(), QStringLiteral("Fill all"));
     QVERIFY(tool.anglePicker());
+    // For a look at the panel: LUMARETTO_SHOTS names a folder.
+    if (qEnvironmentVariableIsSet("LUMARETTO_SHOTS")) {
+        tool.settingsWidget()->resize(300, 420);
+        tool.settingsWidget()->grab().save(qEnvironmentVariable("LUMARETTO_SHOTS") + QStringLiteral("/anglebrush.png"));
+    }
     // The picker sets the target.
     emit tool.anglePicker()->pixelValueChanged(AnglePixel(100, -50));
     QCOMPARE(tool.targetAngle(), AnglePixel(100, -50));
