@@ -37,6 +37,7 @@ private slots:
     void smoothenSelection();
     void radiusChangeLeavesOneWaitingRequest();
     void failedBlurIsShownAndNothingStaleIsCommitted();
+    void blurredCopyOfAnotherMapIsNeverUsed();
 };
 
 void TestPaintToolBlurBrush::identityAndRows()
@@ -199,6 +200,33 @@ void TestPaintToolBlurBrush::failedBlurIsShownAndNothingStaleIsCommitted()
     emit tool.worker().updateFailed(QStringLiteral("Out of memory"));
     QVERIFY(!tool.failureLabel()->isHidden());
     QVERIFY(tool.failureLabel()->text().contains(QStringLiteral("Out of memory")));
+}
+
+void TestPaintToolBlurBrush::blurredCopyOfAnotherMapIsNeverUsed()
+{
+    PaintToolBlurBrush tool;
+    const AngleImage original = testsupport::patternedMap(64, 64);
+    ToolHarness harness(&tool, original);
+    harness.activate();
+    tool.worker().waitForCompletion();
+
+    // The request for the newest map never runs, as when its job fails: the last
+    // result belongs to an older map.
+    const AngleImage older(64, 64, AnglePixel(100, 100));
+    const AngleImage newest(64, 64, AnglePixel(-300, 40));
+    tool.updateNormalMap(older);
+    tool.updateNormalMap(newest);
+    tool.worker().clearQueue();
+    harness.committed = newest;
+    harness.shown = newest;
+
+    const int previews = harness.previews;
+    tool.blurAll();
+    QVERIFY(harness.undoTexts.isEmpty());
+    harness.stroke({QPointF(32.5, 32.5)});
+    QCOMPARE(harness.previews, previews);
+    // The stroke's commit changes nothing: no slope of the older map came back.
+    QCOMPARE(harness.committed, newest);
 }
 
 LUMARETTO_TEST_MAIN(TestPaintToolBlurBrush)
