@@ -38,10 +38,8 @@ int roundHalfAway(double v)
 
 } // namespace
 
-AnglePicker::PickerGlobe::PickerGlobe(AnglePicker* picker) : QWidget(picker), mPicker(picker)
-{
-    setAttribute(Qt::WA_TransparentForMouseEvents, true);
-}
+// The globe leaves its mouse events unhandled, so they reach the picker.
+AnglePicker::PickerGlobe::PickerGlobe(AnglePicker* picker) : QWidget(picker), mPicker(picker) {}
 
 void AnglePicker::PickerGlobe::paintEvent(QPaintEvent*)
 {

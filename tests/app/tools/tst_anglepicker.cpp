@@ -11,11 +11,11 @@
 
 namespace {
 
-// A left click at a point relative to the globe's centre.
+// A left click on the globe at a point relative to its centre; the picker gets it
+// because the globe leaves it unhandled.
 void clickAt(AnglePicker& picker, QPointF offset)
 {
-    const QPoint centre = picker.globe()->geometry().topLeft() + QPoint(90, 90);
-    QTest::mouseClick(&picker, Qt::LeftButton, Qt::NoModifier, centre + offset.toPoint());
+    QTest::mouseClick(picker.globe(), Qt::LeftButton, Qt::NoModifier, QPoint(90, 90) + offset.toPoint());
 }
 
 double steepness(AnglePixel p)
