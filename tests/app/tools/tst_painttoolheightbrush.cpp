@@ -86,6 +86,11 @@ void TestPaintToolHeightBrush::identityAndRows()
     QVERIFY(w->findChild<QRadioButton*>(QStringLiteral("DirectionUp"))->isChecked());
     QCOMPARE(w->findChildren<QToolButton*>().size(), 3);
     QCOMPARE(tool.brushSize(), 30);
+    // For a look at the panel: LUMARETTO_SHOTS names a folder.
+    if (qEnvironmentVariableIsSet("LUMARETTO_SHOTS")) {
+        w->resize(300, 300);
+        w->grab().save(qEnvironmentVariable("LUMARETTO_SHOTS") + QStringLiteral("/heightbrush.png"));
+    }
 }
 
 void TestPaintToolHeightBrush::strokeChangesTheBrushAreaAndUndoRestores()
