@@ -46,6 +46,8 @@ public:
     // Bytes written to textures since construction, for tests and benchmarks.
     qint64 uploadedBytes() const { return mUploadedBytes; }
     QSize textureSize(TextureUnit unit) const;
+    QImage textureImage() const { return mColor.image; }
+    QImage normalsImage() const { return mNormals.image; }
     QImage selectionImage() const { return mSelection.image; }
 
 private:
