@@ -154,9 +154,6 @@ void GLGraphicsScene::drawSprites(QPainter* painter, const QRectF& exposed, QOpe
 
     painter->beginNativePainting();
     QOpenGLFunctions* f = QOpenGLContext::currentContext()->functions();
-    f->glEnable(GL_BLEND);
-    // The programs put out colours premultiplied by alpha.
-    f->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
     QMatrix4x4 projection;
     projection.ortho(exposed);
@@ -195,7 +192,13 @@ void GLGraphicsScene::drawSprites(QPainter* painter, const QRectF& exposed, QOpe
     mBgLightShader->setColors(mGridColor1, mGridColor2);
     mBgLightShader->setSpriteCoordinates(QRectF(-1, -1, 2, 2));
     mBgLightShader->setAmbientLight(mAmbientLight);
+    // The checkerboard is opaque and covers everything: blending it would
+    // only cost a framebuffer read per pixel.
+    f->glDisable(GL_BLEND);
     mBgLightShader->render();
+    f->glEnable(GL_BLEND);
+    // The programs put out colours premultiplied by alpha.
+    f->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
     // Ascending z; equal z values bottom of the stacking order first.
     std::multimap<qreal, GLGraphicsSprite*> sprites;
