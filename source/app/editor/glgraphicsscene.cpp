@@ -108,6 +108,10 @@ void GLGraphicsScene::applicationStateChanged(Qt::ApplicationState state)
     }
 }
 
+void GLGraphicsScene::tabletEvent(QTabletEvent*)
+{
+}
+
 void GLGraphicsScene::initShaders()
 {
     mSpotLightShader = std::make_unique<GLSpriteShaderSpotLight>();

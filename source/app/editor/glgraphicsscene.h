@@ -11,6 +11,7 @@
 class GLGraphicsSprite;
 class QOpenGLWidget;
 class QPainter;
+class QTabletEvent;
 
 // A graphics scene that draws its sprites itself with OpenGL in its view's
 // background pass: a checkerboard tinted by the ambient light, then every
@@ -36,6 +37,9 @@ public:
     QColor gridColor2() const { return mGridColor2; }
 
     void drawSprites(QPainter* painter, const QRectF& exposed, QOpenGLWidget* glWidget);
+    // Called by the view before the pen's mouse events arrive; the editor
+    // scene takes the pressure and the pen's end from it.
+    virtual void tabletEvent(QTabletEvent* event);
 
     bool showsStartScreen() const { return mShowStartScreen; }
     bool advanceStopped() const { return mAdvanceStopped; }
