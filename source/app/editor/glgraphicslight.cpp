@@ -125,9 +125,8 @@ void GLGraphicsLight::renderDirectionalLight(QPainter* painter)
     const double h = mSize.height() / mScaleFactor;
     const QPolygonF arrow({{0, -h / 2}, {w / 2, 0}, {0, h / 2}, {0, h / 4}, {-w / 2, h / 4}, {-w / 2, -h / 4},
                            {0, -h / 4}});
-    QPointF centre;
-    if (scene())
-        centre = QPointF(scene()->sceneRect().width() / 2, scene()->sceneRect().height() / 2);
+    // The scene rectangle's centre, also when the rectangle does not start at the origin.
+    const QPointF centre = scene() ? scene()->sceneRect().center() : QPointF();
     // QLineF's angle is counter-clockwise with y up; the painter's rotation is clockwise with y down.
     const double angle = QLineF(scenePos(), centre).angle();
     painter->save();
