@@ -1,6 +1,8 @@
 #include "testmain.h"
 
+#include "editor/glgraphicslight.h"
 #include "editor/glgraphicsscene.h"
+#include "editor/normalmapeditorscene.h"
 #include "editor/normalmapeditorview.h"
 #include "glpreviewview.h"
 
@@ -156,6 +158,26 @@ private slots:
         QCOMPARE(mView->mode(), EditorGraphicsView::HandScroll);
         QTest::keyRelease(mEdit, Qt::Key_Space);
         QCOMPARE(mView->mode(), EditorGraphicsView::Interact);
+    }
+
+    void lightFollowsADrag()
+    {
+        NormalMapEditorScene scene;
+        mView->setScene(&scene);
+        GLGraphicsLight* light = scene.light();
+        light->setPos(60, 60);
+        scene.setSceneRect(0, 0, 200, 200);
+        mView->centerOn(100, 100);
+        QWidget* viewport = mView->viewport();
+        const QPoint start = mView->mapFromScene(light->pos());
+        QTest::mouseMove(viewport, start);
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
+        QTest::mouseMove(viewport, start + QPoint(15, 5));
+        QTest::mouseMove(viewport, start + QPoint(30, 10));
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, start + QPoint(30, 10));
+        QCOMPARE(light->pos(), QPointF(90, 70));
+        QCOMPARE(scene.lastMousePos(), mView->mapToScene(start + QPoint(30, 10)));
+        mView->setScene(mScene.get());
     }
 };
 
