@@ -7,7 +7,6 @@
 #include "project/datamodelreader.h"
 #include "project/datamodelwriter.h"
 #include "project/itemselectionmodel.h"
-#include "project/normalmapprocessor.h"
 #include "project/project.h"
 #include "project/propertyangleimage.h"
 #include "project/sprite.h"
@@ -26,6 +25,7 @@
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -177,6 +177,20 @@ QStringList ProjectController::publishTargets() const
     return targets;
 }
 
+namespace {
+
+// Beside the target, renamed over it when complete.
+bool writePng(const QImage& image, const QString& path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&file, "png");
+    return writer.write(image) && file.commit();
+}
+
+} // namespace
+
 void ProjectController::publish()
 {
     const bool transparent = mProject->publishTransparentBackground()->value();
@@ -185,24 +199,37 @@ void ProjectController::publish()
     // Every target is checked before the first file is written.
     const QStringList targets = publishTargets();
     const auto* bodies = mProject->bodies();
+    // The clean-up and the PNG encoding of one body run on the pool while the
+    // next body's map is converted (itself on all cores).
+    QList<QFuture<bool>> writes;
     for (int i = 0; i < bodies->count(); ++i) {
         Body* body = bodies->at(i);
-        QImage normalMap;
-        {
-            NormalMapProcessor processor(body, invertY, zAxis8Bit);
-            processor.waitForCompletion();
-            normalMap = processor.normalMap();
-        }
-        NormalMapper::clearTransparency(body->sprite()->image(), normalMap, transparent);
-        const QString& path = targets.at(i);
-        QSaveFile file(path);
-        bool written = file.open(QIODevice::WriteOnly);
-        if (written) {
-            QImageWriter writer(&file, "png");
-            written = writer.write(normalMap) && file.commit();
-        }
-        if (!written)
-            throw Error(QStringLiteral("Failed to save normal map '%1'").arg(path));
+        const QImage sprite = body->sprite()->image();
+        // What the editor's processor shows with nothing being painted: the
+        // stored slopes, or a flat map where nothing was painted yet. Converted
+        // directly, without the processor's worker and its spare images.
+        AngleImage slopes = body->paintedNormalMap()->image();
+        if (slopes.isEmpty())
+            slopes = AngleImage(sprite.size(), AngleImage::Pixel(0, 0));
+        QImage normalMap(slopes.size(), QImage::Format_RGB32);
+        if (normalMap.isNull() && !slopes.isEmpty())
+            throw OutOfMemoryError();
+        NormalMapper::angleImageToNormalMap(slopes, normalMap, QRect(), invertY, zAxis8Bit);
+        const QString path = targets.at(i);
+        writes.append(QtConcurrent::run([sprite, normalMap, transparent, path]() mutable {
+            try {
+                NormalMapper::clearTransparency(sprite, normalMap, transparent);
+                return writePng(normalMap, path);
+            } catch (...) {
+                return false;
+            }
+        }));
+    }
+    for (QFuture<bool>& write : writes)
+        write.waitForFinished();
+    for (int i = 0; i < writes.size(); ++i) {
+        if (!writes[i].result())
+            throw Error(QStringLiteral("Failed to save normal map '%1'").arg(targets.at(i)));
     }
 }
 

@@ -17,7 +17,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
+#include <QStringDecoder>
 #include <QVersionNumber>
+#include <QXmlStreamReader>
 
 #include <memory>
 
@@ -27,11 +29,15 @@ DataModelReader::~DataModelReader() = default;
 
 QDomDocument DataModelReader::parse(const QString& text, const QString& path) const
 {
-    QDomDocument document;
-    QString message;
-    int line = 0;
-    if (!document.setContent(text, &message, &line))
-        throw Error(QObject::tr("XML parser error: %1 (line %2)").arg(message).arg(line));
+    // Malformed XML is found by a streaming pass, which builds no tree, and
+    // keeps the message project files have always given.
+    QXmlStreamReader probe(text);
+    while (!probe.atEnd())
+        probe.readNext();
+    if (probe.hasError())
+        throw Error(QObject::tr("XML parser error: %1 (line %2)").arg(probe.errorString()).arg(probe.lineNumber()));
+    // A tree only within the depth, element and attribute limits of any property file.
+    const QDomDocument document = PropertyFileSourceXmlDom::parseDocument(text);
     if (document.documentElement().tagName() != DataModelWriter::kRootElement)
         throw Error(QObject::tr("'%1' is not a Lumaretto project file").arg(path));
     return document;
@@ -43,7 +49,12 @@ Project* DataModelReader::readFromFile(const QString& path)
         QFile file(path);
         if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
             throw Error(QObject::tr("Failed to open file '%1'").arg(path));
-        const QDomDocument document = parse(QString::fromUtf8(file.readAll()), path);
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder(file.readAll());
+        // Decoding would silently turn broken bytes into replacement characters.
+        if (decoder.hasError())
+            throw Error(QObject::tr("'%1' is not a UTF-8 text file").arg(path));
+        const QDomDocument document = parse(text, path);
         return readFromDom(document, path);
     }
     mBundle.open(path);

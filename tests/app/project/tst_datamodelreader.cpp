@@ -186,6 +186,13 @@ void TestDataModelReader::messages_data()
                                       << QStringLiteral("XML parser error: *(line 2)");
     QTest::newRow("bundle XML not well-formed") << QStringLiteral("bad.lmp") << QByteArray("<a><b></a>") << true
                                                 << QStringLiteral("XML parser error: *(line 1)");
+    QTest::newRow("old file not UTF-8") << QStringLiteral("latin1.lmw")
+                                        << QByteArray("<lumaretto_project><bodies/>\xe9</lumaretto_project>") << false
+                                        << QStringLiteral("'%1' is not a UTF-8 text file");
+    QTest::newRow("nested too deeply") << QStringLiteral("deep.lmw")
+                                       << QByteArray("<lumaretto_project>") + QByteArray("<a>").repeated(300)
+                                              + QByteArray("</a>").repeated(300) + QByteArray("</lumaretto_project>")
+                                       << false << QStringLiteral("The XML document is nested too deeply");
     QTest::newRow("other root in old file") << QStringLiteral("other.lmw") << QByteArray("<project/>") << false
                                             << QStringLiteral("'%1' is not a Lumaretto project file");
     QTest::newRow("other root in bundle") << QStringLiteral("other.lmp") << QByteArray("<tiled_map/>") << true
