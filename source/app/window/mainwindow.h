@@ -4,13 +4,17 @@
 #include "shell/gmainwindow.h"
 
 #include <QList>
+#include <QPointF>
 #include <QSharedPointer>
 #include <QStringList>
 
 class GAction;
 class GSettings;
 class GToolBar;
+class ItemSelectionModel;
 class Project;
+class ProjectController;
+class SpritesSidebar;
 class QAction;
 class QMenu;
 class QSplitter;
@@ -29,8 +33,11 @@ public:
     bool loadFile(QString path) override;
     bool saveFile(QString path) override;
     bool isModified() const override;
+    void setCurrentFileName(QString name) override;
 
     QSharedPointer<Project> project() const { return mProject; }
+    ProjectController* projectController() const { return mProjectController; }
+    SpritesSidebar* spritesSidebar() const { return mSpritesSidebar; }
 
     GAction* exportNormalsAction() const { return mExportNormalsAction; }
     GAction* exportNormalsAsAction() const { return mExportNormalsAsAction; }
@@ -50,8 +57,11 @@ public:
     GToolBar* toolBar() const { return mToolBar; }
     ZoomWidget* zoomWidget() const { return mZoomWidget; }
     QSplitter* splitter() const { return mSplitter; }
-    // The middle pane; a plain widget until the editor takes its place.
+    // The middle pane; a plain widget that takes dropped files until the
+    // editor takes its place.
     QWidget* editorPane() const { return mEditorPane; }
+    // Where the light stands relative to the sprites' centre for the exports.
+    QPointF lightPosition() const;
     // The right pane; a plain widget until the tools sidebar takes its place.
     QWidget* toolsPane() const { return mToolsPane; }
 
@@ -100,10 +110,12 @@ private:
     QMenu* mHelpMenu = nullptr;
     GToolBar* mToolBar = nullptr;
     QSplitter* mSplitter = nullptr;
-    QWidget* mSpritesPane = nullptr;
+    SpritesSidebar* mSpritesSidebar = nullptr;
     QWidget* mEditorPane = nullptr;
     QWidget* mToolsPane = nullptr;
     QSharedPointer<Project> mProject;
+    ProjectController* mProjectController = nullptr;
     ZoomWidget* mZoomWidget = nullptr;
     bool mLocked = false;
+    bool mRedirectedLegacySave = false;
 };

@@ -223,7 +223,9 @@ int main(int argc, char** argv)
     // Each run starts with settings of its own.
     QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/lumaretto.app"))
         .removeRecursively();
-    LumarettoApplication app(argc, argv);
+    // The test's own arguments (function names) are not files to open.
+    int appArgc = 1;
+    LumarettoApplication app(appArgc, argv);
     TestLumarettoApplication test;
     return QTest::qExec(&test, argc, argv);
 }
