@@ -1,0 +1,165 @@
+// Start-up of the program's window: the OpenGL check plus building, showing
+// and exposing a MainWindow with a new project, against building, showing and
+// exposing a bare QMainWindow in the same run. And adding 200 small sprites to
+// a shown window (bodies, list rows, undo step), against reading the same
+// files with the image loader alone. Needs an X server (xvfb-run).
+
+#include "window/lumarettoapplication.h"
+#include "window/mainwindow.h"
+
+#include "imageio/imageloader.h"
+#include "project/body.h"
+#include "project/project.h"
+#include "properties/undo/gundostack.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QMainWindow>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+template <typename F>
+double bestMs(F&& f, int runs)
+{
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        const auto t1 = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    return best;
+}
+
+template <typename Window>
+void showAndClose(Window* window)
+{
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window, 5000))
+        std::fputs("window was not exposed\n", stderr);
+    window->close();
+    delete window;
+    QCoreApplication::processEvents();
+}
+
+void bareWindow()
+{
+    auto* window = new QMainWindow();
+    window->resize(1024, 700);
+    showAndClose(window);
+}
+
+void programWindow()
+{
+    if (!LumarettoApplication::requiredOpenGLFeaturesAvailable())
+        std::fputs("OpenGL check failed\n", stderr);
+    auto* window = new MainWindow();
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    showAndClose(window);
+}
+
+void BM_StartupToFirstWindow(benchmark::State& state)
+{
+    const double referenceMs = bestMs(bareWindow, 5);
+    const double openGLCheckMs = bestMs([] { LumarettoApplication::requiredOpenGLFeaturesAvailable(); }, 5);
+    double totalMs = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        programWindow();
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        ++runs;
+    }
+    const double ms = totalMs / runs;
+    state.counters["window_ms"] = ms;
+    state.counters["bare_qmainwindow_ms"] = referenceMs;
+    state.counters["opengl_check_ms"] = openGLCheckMs;
+    state.counters["ratio"] = ms / referenceMs;
+}
+BENCHMARK(BM_StartupToFirstWindow)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+QStringList makeSprites(const QTemporaryDir& dir, int count)
+{
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setBrush(QColor::fromHsv((i * 37) % 360, 200, 220));
+        painter.drawEllipse(2, 2, 28, 28);
+        painter.end();
+        const QString path = dir.filePath(QStringLiteral("sprite%1.png").arg(i, 3, 10, QLatin1Char('0')));
+        image.save(path);
+        paths.append(path);
+    }
+    return paths;
+}
+
+void BM_Add200Sprites(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QStringList paths = makeSprites(dir, 200);
+    const double referenceMs = bestMs(
+        [&paths] {
+            for (const QString& path : paths) {
+                const QImage image = QtUniversalImageLoader::ImageLoader::instance()->read(
+                    path, QtUniversalImageLoader::ReadOptions(), nullptr);
+                benchmark::DoNotOptimize(image.constBits());
+            }
+        },
+        3);
+    auto* window = new MainWindow();
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->show();
+    QTest::qWaitForWindowExposed(window);
+    double totalMs = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        window->addSprites(paths);
+        QCoreApplication::processEvents();
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        ++runs;
+        if (window->project()->bodies()->count() != 200)
+            std::fprintf(stderr, "%d of 200 sprites added\n", window->project()->bodies()->count());
+        state.PauseTiming();
+        // The selection of the first new body is a step of its own.
+        while (window->project()->bodies()->count() > 0 && window->project()->undoStack()->canUndo())
+            window->project()->undoStack()->undo();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    delete window;
+    const double ms = totalMs / runs;
+    state.counters["add_ms"] = ms;
+    state.counters["loader_alone_ms"] = referenceMs;
+    state.counters["ratio"] = ms / referenceMs;
+}
+BENCHMARK(BM_Add200Sprites)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    LumarettoApplication app(argc, argv);
+    if (!app.isUsable())
+        return 1;
+    // The launch opens a first window; it is not what is measured here.
+    QTest::qWaitFor([&app] { return app.mainWindowCount() > 0; }, 2000);
+    for (GMainWindow* window : app.mainWindows())
+        window->close();
+    QCoreApplication::processEvents();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

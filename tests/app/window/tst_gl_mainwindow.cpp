@@ -1,0 +1,535 @@
+#include "window/lumarettoapplication.h"
+#include "window/mainwindow.h"
+#include "window/publishdialog.h"
+#include "window/shapetreeview.h"
+#include "window/spritessidebar.h"
+
+#include "control/projectcontroller.h"
+#include "project/body.h"
+#include "project/itemselectionmodel.h"
+#include "project/project.h"
+#include "properties/undo/gundostack.h"
+#include "properties/values/propertyfilename.h"
+#include "properties/values/propertystring.h"
+#include "widgets/gaction.h"
+#include "widgets/gmodaldialogs.h"
+#include "widgets/gtoolbar.h"
+#include "widgets/gwidgetstyles.h"
+
+#include "testmain.h"
+
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QWidgetAction>
+
+namespace {
+
+QStringList menuTexts(QMenu* menu)
+{
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+QString writeSprite(const QDir& dir, const QString& name, QColor colour)
+{
+    QImage image(8, 6, QImage::Format_ARGB32);
+    image.fill(colour);
+    const QString path = dir.filePath(name);
+    image.save(path);
+    return path;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private:
+    QList<GModalDialogs::MessageBox> mBoxes;
+    QStringList mFileAnswers;
+    QList<GModalDialogs::FileNameRequest> mFileRequests;
+    QTemporaryDir mDir;
+    QPointer<MainWindow> mWindow;
+
+    MainWindow* window()
+    {
+        if (!mWindow) {
+            mWindow = new MainWindow();
+            mWindow->show();
+        }
+        return mWindow;
+    }
+    QSet<Property*> bodies(std::initializer_list<int> rows)
+    {
+        QSet<Property*> set;
+        for (int row : rows)
+            set.insert(window()->project()->bodies()->at(row));
+        return set;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mDir.isValid());
+        GModalDialogs::setMessageBoxResponder([this](const GModalDialogs::MessageBox& box) {
+            mBoxes.append(box);
+            return box.buttons.testFlag(QMessageBox::Close) ? QMessageBox::Close : QMessageBox::Ok;
+        });
+        GModalDialogs::setFileNameResponder([this](const GModalDialogs::FileNameRequest& request) {
+            mFileRequests.append(request);
+            return mFileAnswers.isEmpty() ? QString() : mFileAnswers.takeFirst();
+        });
+    }
+    void init()
+    {
+        mBoxes.clear();
+        mFileAnswers.clear();
+        mFileRequests.clear();
+    }
+    void cleanup()
+    {
+        if (mWindow) {
+            mWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+            delete mWindow;
+        }
+        GModalDialogs::setDialogResponder({});
+    }
+
+    void freshWindow()
+    {
+        MainWindow* w = window();
+        QVERIFY(!w->exportNormalsAction()->isEnabled());
+        QVERIFY(!w->exportNormalsAsAction()->isEnabled());
+        QVERIFY(!w->exportLitSpriteAction()->isEnabled());
+        QVERIFY(!w->exportAnimationAction()->isEnabled());
+        QVERIFY(w->addSpritesAction()->isEnabled());
+        QVERIFY(w->removeSpritesAction()->isEnabled());
+        QVERIFY(!w->toolbarUndoAction()->isEnabled());
+        QVERIFY(!w->toolbarRedoAction()->isEnabled());
+        QCOMPARE(w->exportNormalsAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+        QCOMPARE(w->exportNormalsAsAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+P")));
+        QCOMPARE(w->exportLitSpriteAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+        QVERIFY(!w->isModified());
+        QCOMPARE(w->size(), QSize(1024, 700));
+    }
+
+    void menus()
+    {
+        MainWindow* w = window();
+        QStringList bar;
+        for (QAction* action : w->menuBar()->actions())
+            bar.append(action->text());
+        QCOMPARE(bar, (QStringList{"&File", "&Edit", "&Draw", "&View", "&Window", "&Help"}));
+
+        QStringList file = menuTexts(w->fileMenu());
+        QCOMPARE(file.mid(0, 13), (QStringList{"&New project", "&Open project...", "Open recent", "-", "&Save project",
+                                              "Save &As...", "Close", "-", "&Export normals", "Export normals as...",
+                                              "Export &lit sprite", "Export &animation", "-"}));
+        QCOMPARE(file.count(QStringLiteral("&Save project")), 1);
+        QCOMPARE(file.count(QStringLiteral("Save &As...")), 1);
+        QCOMPARE(file.count(QStringLiteral("Close")), 1);
+
+        QMenu* edit = w->editMenu();
+        QCOMPARE(menuTexts(edit), (QStringList{"Add &sprites...", "&Remove sprites", "-", "-", "Undo", "Redo", "-"}));
+        QVERIFY(menuTexts(w->drawMenu()).contains(QStringLiteral("Select all")));
+        QCOMPARE(menuTexts(w->viewMenu()).mid(0, 5),
+                 (QStringList{"Texture", "Lit surface", "Lit texture", "Normal map", "-"}));
+        QCOMPARE(menuTexts(w->helpMenu()).mid(0, 6),
+                 (QStringList{"Documentation...", "Tutorials...", "License Agreements...", "Acknowledgements...",
+                              "Send feedback ...", "Check for updates ..."}));
+    }
+
+    void toolBar()
+    {
+        MainWindow* w = window();
+        QToolBar* bar = w->toolBar()->nativeToolBar();
+        QVERIFY(bar);
+        QList<QAction*> actions;
+        for (QAction* action : bar->actions()) {
+            if (!qobject_cast<QWidgetAction*>(action) && !action->isSeparator())
+                actions.append(action);
+        }
+        GApplication* app = GApplication::instance();
+        const QList<QAction*> expected{app->openAction(),           w->saveAction(),
+                                       w->addSpritesAction(),       w->removeSpritesAction(),
+                                       w->toolbarUndoAction(),      w->toolbarRedoAction(),
+                                       w->exportNormalsAction(),    w->exportLitSpriteAction(),
+                                       w->exportAnimationAction(),  app->tutorialAction(),
+                                       app->feedbackAction()};
+        QCOMPARE(actions, expected);
+    }
+
+    void addTwoSpritesAndEnabling()
+    {
+        MainWindow* w = window();
+        const QString a = writeSprite(mDir.path(), QStringLiteral("alpha.png"), Qt::red);
+        const QString b = writeSprite(mDir.path(), QStringLiteral("beta.png"), Qt::blue);
+        w->addSprites({a, b});
+        QVERIFY(mBoxes.isEmpty());
+        QCOMPARE(w->project()->bodies()->count(), 2);
+        QCOMPARE(w->spritesSidebar()->treeView()->model()->rowCount(), 2);
+        QVERIFY(w->exportNormalsAction()->isEnabled());
+        QVERIFY(w->exportNormalsAsAction()->isEnabled());
+        QVERIFY(w->toolbarUndoAction()->isEnabled());
+        QVERIFY(w->isModified());
+
+        ItemSelectionModel* selection = w->projectController()->itemSelectionModel().get();
+        // The first added body is selected.
+        QCOMPARE(selection->selectedProperties<Body>().size(), 1);
+        QVERIFY(w->exportLitSpriteAction()->isEnabled());
+        QVERIFY(w->exportAnimationAction()->isEnabled());
+
+        selection->setSelectedProperties(bodies({0, 1}));
+        QVERIFY(!w->exportLitSpriteAction()->isEnabled());
+        QVERIFY(!w->exportAnimationAction()->isEnabled());
+        QCOMPARE(w->spritesSidebar()->treeView()->selectionModel()->selectedRows().size(), 2);
+
+        selection->setSelectedProperties({});
+        QVERIFY(!w->exportLitSpriteAction()->isEnabled());
+
+        selection->setSelectedProperties(bodies({1}));
+        QVERIFY(w->exportLitSpriteAction()->isEnabled());
+
+        // Undo back to the empty project: nothing left to export.
+        GUndoStack* stack = w->project()->undoStack();
+        while (stack->canUndo())
+            w->toolbarUndoAction()->trigger();
+        QCOMPARE(w->project()->bodies()->count(), 0);
+        QVERIFY(!w->exportNormalsAction()->isEnabled());
+        QVERIFY(!w->exportNormalsAsAction()->isEnabled());
+        QVERIFY(!w->toolbarUndoAction()->isEnabled());
+        QVERIFY(w->toolbarRedoAction()->isEnabled());
+        // Export normals on the empty project reports nothing.
+        w->publish();
+        QVERIFY(mBoxes.isEmpty());
+
+        w->toolbarRedoAction()->trigger();
+        QCOMPARE(w->project()->bodies()->count(), 2);
+        QVERIFY(w->exportNormalsAction()->isEnabled());
+    }
+
+    void removeSprites()
+    {
+        MainWindow* w = window();
+        w->addSprites({writeSprite(mDir.path(), QStringLiteral("r1.png"), Qt::red),
+                       writeSprite(mDir.path(), QStringLiteral("r2.png"), Qt::green)});
+        w->projectController()->itemSelectionModel()->setSelectedProperties(bodies({0, 1}));
+        w->removeSpritesAction()->trigger();
+        QCOMPARE(w->project()->bodies()->count(), 0);
+        QVERIFY(!w->exportNormalsAction()->isEnabled());
+        QCOMPARE(w->project()->undoStack()->undoText(), QStringLiteral("remove bodies"));
+    }
+
+    void damagedFileIsReported()
+    {
+        MainWindow* w = window();
+        const QString good = writeSprite(mDir.path(), QStringLiteral("good.png"), Qt::red);
+        const QString bad = QDir(mDir.path()).filePath(QStringLiteral("bad.png"));
+        QFile file(bad);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a png at all");
+        file.close();
+        w->addSprites({bad, good});
+        QCOMPARE(w->project()->bodies()->count(), 1);
+        QCOMPARE(mBoxes.size(), 1);
+        QCOMPARE(mBoxes.first().title, QStringLiteral("Error"));
+        QCOMPARE(mBoxes.first().icon, QMessageBox::Warning);
+        QVERIFY(mBoxes.first().text.contains(QStringLiteral("bad.png")));
+        QVERIFY(w->exportNormalsAction()->isEnabled());
+    }
+
+    void saveAndReopen()
+    {
+        MainWindow* w = window();
+        w->addSprites({writeSprite(mDir.path(), QStringLiteral("s1.png"), Qt::red),
+                       writeSprite(mDir.path(), QStringLiteral("s2.png"), Qt::blue)});
+        const QString path = QDir(mDir.path()).filePath(QStringLiteral("two.lmp"));
+        mFileAnswers.append(path);
+        w->saveAs();
+        QVERIFY(mBoxes.isEmpty());
+        QCOMPARE(w->fileName(), path);
+        QVERIFY(!w->isModified());
+        QVERIFY(QFileInfo::exists(path));
+
+        auto* reopened = new MainWindow();
+        QVERIFY(reopened->loadFile(path));
+        QCOMPARE(reopened->project()->bodies()->count(), 2);
+        QVERIFY(!reopened->isModified());
+        QCOMPARE(reopened->projectController()->itemSelectionModel()->selectedProperties<Body>().size(), 1);
+        QVERIFY(reopened->exportNormalsAction()->isEnabled());
+        QCOMPARE(reopened->spritesSidebar()->treeView()->model()->rowCount(), 2);
+        // One pair of undo entries in the Edit menu, whatever was loaded.
+        QVERIFY(reopened->loadFile(path));
+        const QStringList edit = menuTexts(reopened->editMenu());
+        QCOMPARE(edit.filter(QRegularExpression(QStringLiteral("^Undo"))).size(), 1);
+        QCOMPARE(edit.filter(QRegularExpression(QStringLiteral("^Redo"))).size(), 1);
+        reopened->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete reopened;
+    }
+
+    void loadFailureKeepsProject()
+    {
+        MainWindow* w = window();
+        w->addSprites({writeSprite(mDir.path(), QStringLiteral("k.png"), Qt::red)});
+        const QSharedPointer<Project> before = w->project();
+        const QString broken = QDir(mDir.path()).filePath(QStringLiteral("broken.lmp"));
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("PK\x03\x04 truncated");
+        file.close();
+        QVERIFY(!w->loadFile(broken));
+        QCOMPARE(mBoxes.size(), 1);
+        QCOMPARE(mBoxes.first().icon, QMessageBox::Critical);
+        QCOMPARE(w->project(), before);
+        QCOMPARE(w->project()->bodies()->count(), 1);
+    }
+
+    void saveLegacyGoesToSaveAs()
+    {
+        MainWindow* w = window();
+        w->addSprites({writeSprite(mDir.path(), QStringLiteral("l.png"), Qt::red)});
+        const QString legacy = QDir(mDir.path()).filePath(QStringLiteral("old.lmw"));
+        QFile file(legacy);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<untouched/>");
+        file.close();
+        w->setCurrentFileName(legacy);
+
+        // Cancelled Save As: nothing written, still modified.
+        w->save();
+        QCOMPARE(mBoxes.size(), 1);
+        QCOMPARE(mBoxes.first().title, QStringLiteral("File format change"));
+        QCOMPARE(mBoxes.first().text, QStringLiteral("'.lmw' file format is no longer supported, please use '.lmp' instead"));
+        QCOMPARE(mFileRequests.size(), 1);
+        QVERIFY(w->isModified());
+        QCOMPARE(w->fileName(), legacy);
+
+        const QString modern = QDir(mDir.path()).filePath(QStringLiteral("new.lmp"));
+        mFileAnswers.append(modern);
+        w->save();
+        QVERIFY(QFileInfo::exists(modern));
+        QCOMPARE(w->fileName(), modern);
+        QVERIFY(!w->isModified());
+        QFile untouched(legacy);
+        QVERIFY(untouched.open(QIODevice::ReadOnly));
+        QCOMPARE(untouched.readAll(), QByteArray("<untouched/>"));
+
+        // A Save As typed with the old extension ends on the new name too.
+        const QString other = QDir(mDir.path()).filePath(QStringLiteral("other.lmp"));
+        mFileAnswers = QStringList{QDir(mDir.path()).filePath(QStringLiteral("typed.lmw")), other};
+        w->saveAs();
+        QCOMPARE(w->fileName(), other);
+        QVERIFY(!QFileInfo::exists(QDir(mDir.path()).filePath(QStringLiteral("typed.lmw"))));
+    }
+
+    void publishWithSuffix()
+    {
+        MainWindow* w = window();
+        QDir dir(mDir.path());
+        dir.mkpath(QStringLiteral("publish"));
+        QDir sprites(dir.filePath(QStringLiteral("publish")));
+        w->addSprites({writeSprite(sprites, QStringLiteral("p1.png"), Qt::red),
+                       writeSprite(sprites, QStringLiteral("p2.png"), Qt::blue)});
+        int dialogs = 0;
+        GModalDialogs::setDialogResponder([&dialogs](QDialog& dialog) {
+            ++dialogs;
+            // The proposed suffix "_n" is taken as it stands.
+            return qobject_cast<PublishDialog*>(&dialog) ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        });
+        w->exportNormalsAction()->trigger();
+        QCOMPARE(dialogs, 1);
+        QVERIFY(QFileInfo::exists(sprites.filePath(QStringLiteral("p1_n.png"))));
+        QVERIFY(QFileInfo::exists(sprites.filePath(QStringLiteral("p2_n.png"))));
+        QCOMPARE(mBoxes.size(), 1);
+        QCOMPARE(mBoxes.first().text, QStringLiteral("Exported 2 normal maps"));
+        QCOMPARE(mBoxes.first().informativeText, QStringLiteral("to sprite directory"));
+        QCOMPARE(mBoxes.first().title, QString());
+        QVERIFY(!mBoxes.first().parent);
+
+        // With a suffix stored the settings are not asked again.
+        w->publish();
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(mBoxes.size(), 2);
+    }
+
+    void publishCancelledWritesNothing()
+    {
+        MainWindow* w = window();
+        QDir dir(mDir.path());
+        dir.mkpath(QStringLiteral("cancel"));
+        QDir sprites(dir.filePath(QStringLiteral("cancel")));
+        w->addSprites({writeSprite(sprites, QStringLiteral("c.png"), Qt::red)});
+        GModalDialogs::setDialogResponder([](QDialog&) { return int(QDialog::Rejected); });
+        w->publish();
+        QVERIFY(mBoxes.isEmpty());
+        QCOMPARE(sprites.entryList(QDir::Files), QStringList{"c.png"});
+    }
+
+    void litSpriteExport()
+    {
+        MainWindow* w = window();
+        QDir dir(mDir.path());
+        dir.mkpath(QStringLiteral("lit"));
+        QDir sprites(dir.filePath(QStringLiteral("lit")));
+        w->addSprites({writeSprite(sprites, QStringLiteral("hero.png"), Qt::red),
+                       writeSprite(sprites, QStringLiteral("villain.png"), Qt::blue)});
+        w->projectController()->itemSelectionModel()->setSelectedProperties(bodies({0}));
+        const QString target = sprites.filePath(QStringLiteral("out.png"));
+        mFileAnswers.append(target);
+        w->exportLitSprite();
+        QCOMPARE(mFileRequests.size(), 1);
+        QCOMPARE(mFileRequests.first().caption, QStringLiteral("Save lit sprite"));
+        QCOMPARE(mFileRequests.first().directory, sprites.filePath(QStringLiteral("hero_lit.png")));
+        QVERIFY(mBoxes.isEmpty());
+        QVERIFY(QFileInfo::exists(target));
+
+        // A folder that does not exist: the export fails and says where.
+        const QString impossible = sprites.filePath(QStringLiteral("missing/dir/out.png"));
+        mFileAnswers.append(impossible);
+        w->exportLitSprite();
+        QCOMPARE(mBoxes.size(), 1);
+        QCOMPARE(mBoxes.first().title, QStringLiteral("Error"));
+        QVERIFY(mBoxes.first().text.contains(QStringLiteral("missing/dir/out.png")));
+
+        // Two selected: nothing happens.
+        w->projectController()->itemSelectionModel()->setSelectedProperties(bodies({0, 1}));
+        w->exportLitSprite();
+        w->exportAnimation();
+        QCOMPARE(mFileRequests.size(), 2);
+    }
+
+    void animationExportProposesGif()
+    {
+        MainWindow* w = window();
+        QDir dir(mDir.path());
+        dir.mkpath(QStringLiteral("anim"));
+        QDir sprites(dir.filePath(QStringLiteral("anim")));
+        w->addSprites({writeSprite(sprites, QStringLiteral("hero.png"), Qt::red)});
+        w->exportAnimation();
+        QCOMPARE(mFileRequests.size(), 1);
+        QCOMPARE(mFileRequests.first().caption, QStringLiteral("Save animation"));
+        QCOMPARE(mFileRequests.first().directory, sprites.filePath(QStringLiteral("hero.gif")));
+    }
+
+    void lockWhileFilterIsActive()
+    {
+        MainWindow* w = window();
+        w->addSprites({writeSprite(mDir.path(), QStringLiteral("f.png"), Qt::red)});
+        w->lockGuiWhileFilterIsActive(true);
+        for (QAction* action : {static_cast<QAction*>(w->saveAction()), static_cast<QAction*>(w->saveAsAction()),
+                                static_cast<QAction*>(w->exportNormalsAction()),
+                                static_cast<QAction*>(w->exportNormalsAsAction()),
+                                static_cast<QAction*>(w->exportLitSpriteAction()),
+                                static_cast<QAction*>(w->exportAnimationAction()),
+                                static_cast<QAction*>(w->addSpritesAction()),
+                                static_cast<QAction*>(w->removeSpritesAction()), w->undoAction(), w->redoAction(),
+                                static_cast<QAction*>(w->toolbarUndoAction()), static_cast<QAction*>(w->selectAllAction())})
+            QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+        QVERIFY(!w->spritesSidebar()->treeView()->isEnabled());
+        QVERIFY(!w->editorPane()->acceptDrops());
+
+        w->lockGuiWhileFilterIsActive(false);
+        QVERIFY(w->saveAction()->isEnabled());
+        QVERIFY(w->exportAnimationAction()->isEnabled());
+        QVERIFY(w->undoAction()->isEnabled());
+        QVERIFY(w->toolbarUndoAction()->isEnabled());
+        QVERIFY(w->selectAllAction()->isEnabled());
+        QVERIFY(w->spritesSidebar()->treeView()->isEnabled());
+        QVERIFY(w->editorPane()->acceptDrops());
+    }
+
+    void lightAndDarkLook()
+    {
+        MainWindow* w = window();
+        QDir dir(mDir.path());
+        dir.mkpath(QStringLiteral("look"));
+        QDir sprites(dir.filePath(QStringLiteral("look")));
+        auto ball = [&sprites](const QString& name, QColor colour) {
+            QImage image(64, 64, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setBrush(colour);
+            painter.setPen(Qt::NoPen);
+            painter.drawEllipse(4, 4, 56, 56);
+            painter.end();
+            const QString path = sprites.filePath(name);
+            image.save(path);
+            return path;
+        };
+        w->addSprites({ball(QStringLiteral("ball.png"), QColor(200, 80, 40)),
+                       ball(QStringLiteral("crate.png"), QColor(60, 120, 200))});
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+
+        const QPalette original = QApplication::palette();
+        auto shoot = [&](const QString& name) {
+            QTest::qWait(50);
+            const QImage shot = w->grab().toImage();
+            const QString folder = qEnvironmentVariable("LUMARETTO_SCREENSHOT_DIR");
+            if (!folder.isEmpty())
+                shot.save(QDir(folder).filePath(name));
+            return shot;
+        };
+        QApplication::setPalette(QPalette(QColor(0xec, 0xec, 0xec)));
+        GWidgetStyles::updateWidgetStyles();
+        const QImage light = shoot(QStringLiteral("mainwindow-light.png"));
+        QApplication::setPalette(GWidgetStyles::customDarkPalette());
+        GWidgetStyles::updateWidgetStyles();
+        const QImage dark = shoot(QStringLiteral("mainwindow-dark.png"));
+        QApplication::setPalette(original);
+        GWidgetStyles::updateWidgetStyles();
+
+        QCOMPARE(light.size(), dark.size());
+        // The sprite list's captions take the scheme's colours.
+        const QPoint caption = w->spritesSidebar()->mapTo(w, QPoint(20, 8));
+        QVERIFY(QColor(light.pixel(caption)).lightness() > 128);
+        QVERIFY(QColor(dark.pixel(caption)).lightness() < 128);
+    }
+
+    void selectAllInSpriteList()
+    {
+        MainWindow* w = window();
+        w->addSprites({writeSprite(mDir.path(), QStringLiteral("x1.png"), Qt::red),
+                       writeSprite(mDir.path(), QStringLiteral("x2.png"), Qt::blue)});
+        w->activateWindow();
+        w->spritesSidebar()->treeView()->setFocus();
+        QTRY_VERIFY(w->spritesSidebar()->treeViewHasFocus());
+        w->selectAllAction()->trigger();
+        QCOMPARE(w->projectController()->itemSelectionModel()->selectedProperties<Body>().size(), 2);
+        // A selection change alone does not make a project modified.
+        const QString saved = QDir(mDir.path()).filePath(QStringLiteral("sel.lmp"));
+        mFileAnswers.append(saved);
+        w->saveAs();
+        QVERIFY(!w->isModified());
+        w->projectController()->itemSelectionModel()->setSelectedProperties(bodies({0}));
+        QVERIFY(!w->isModified());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    testsupport::prepareEnvironment();
+    QStandardPaths::setTestModeEnabled(true);
+    QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/lumaretto.app"))
+        .removeRecursively();
+    // The test's own arguments (function names) are not files to open.
+    int appArgc = 1;
+    LumarettoApplication app(appArgc, argv);
+    // The launch's own first window is not part of these tests.
+    QTest::qWaitFor([&app] { return app.mainWindowCount() > 0; }, 2000);
+    for (GMainWindow* window : app.mainWindows()) {
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete window;
+    }
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_gl_mainwindow.moc"
