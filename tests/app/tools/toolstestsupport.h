@@ -47,6 +47,7 @@ private:
 
 #include "imaging/angleimagepainter.h"
 #include "tools/painttool.h"
+#include "widgets/gaction.h"
 
 #include <QObject>
 #include <QRect>
