@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 // A background job of an AsyncUpdateThread: turns a parameter set into a
 // result on a pool thread, and says how two queued requests fold into one.
 template <class P, class R>

@@ -1,0 +1,353 @@
+#include "tools/filters/bevelfilter.h"
+
+#include "base/gsettings.h"
+#include "imaging/angleimagepainter.h"
+#include "imaging/blur.h"
+#include "imaging/distancefield.h"
+#include "imaging/normalmapper.h"
+#include "project/body.h"
+#include "project/propertyangleimage.h"
+#include "project/sprite.h"
+#include "tools/filters/filtericons.h"
+#include "widgets/gintedit.h"
+#include "widgets/gsvgicon.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+
+#include <new>
+
+FilterCreateRim::FilterCreateRim()
+    : Filter((FilterIcons::registerResources(), GSvgIcon(QStringLiteral(":/painttoolicons/create_rim.svg"))),
+             tr("Bevel..."), false),
+      mAlgorithm(new FilterCreateRimAlgorithm),
+      mWorker(new AsyncUpdateThread<RimParams, AngleImage>(mAlgorithm, false))
+{
+    QGridLayout* grid = initDialog(tr("Create bevel"));
+    QWidget* dialog = mDialog;
+
+    mRimWidth = new GIntEdit(dialog, false);
+    mRimWidth->setObjectName(QStringLiteral("RimWidth"));
+    mRimWidth->setRange(GSliderRange<int>(0, 255));
+    grid->addWidget(new QLabel(QStringLiteral("Bevel width"), dialog), 0, 0);
+    grid->addWidget(mRimWidth, 0, 1);
+
+    mRimHeight = new GIntEdit(dialog, true);
+    mRimHeight->setObjectName(QStringLiteral("RimHeight"));
+    mRimHeight->setRange(GSliderRange<int>(25, 100, 400));
+    grid->addWidget(new QLabel(QStringLiteral("Bevel height"), dialog), 1, 0);
+    grid->addWidget(mRimHeight, 1, 1);
+
+    mSmoothness = new GIntEdit(dialog, false);
+    mSmoothness->setObjectName(QStringLiteral("Smoothness"));
+    mSmoothness->setRange(GSliderRange<int>(0, 255));
+    grid->addWidget(new QLabel(QStringLiteral("Smoothness"), dialog), 2, 0);
+    grid->addWidget(mSmoothness, 2, 1);
+
+    mDirectionUp = new QRadioButton(tr("Up"), dialog);
+    mDirectionUp->setObjectName(QStringLiteral("DirectionUp"));
+    mDirectionDown = new QRadioButton(tr("Down"), dialog);
+    mDirectionDown->setObjectName(QStringLiteral("DirectionDown"));
+    auto* directions = new QHBoxLayout;
+    directions->addWidget(mDirectionUp);
+    directions->addWidget(mDirectionDown);
+    directions->addStretch();
+    grid->addWidget(new QLabel(QStringLiteral("Direction"), dialog), 3, 0);
+    grid->addLayout(directions, 3, 1);
+    grid->setRowMinimumHeight(3, 27);
+
+    mTileMode = new QCheckBox(dialog);
+    mTileMode->setObjectName(QStringLiteral("TileMode"));
+    mTileMode->setToolTip(tr("Effect is only applied on border pixels\nadjacent to transparency.\n\nAreas which are in "
+                             "contact with\nthe sprite bounding rectangle\nremain unchanged."));
+    grid->addWidget(new QLabel(QStringLiteral("Tile mode"), dialog), 4, 0);
+    grid->addWidget(mTileMode, 4, 1);
+    grid->setRowMinimumHeight(4, 27);
+
+    addApplyDiscardButtons();
+
+    // Start values go in before the handlers are connected: they start nothing.
+    mRimWidth->setValue(16);
+    mRimHeight->setValue(100);
+    mSmoothness->setValue(8);
+    mTileMode->setChecked(false);
+    mDirectionUp->setChecked(true);
+
+    connect(mRimWidth, &GIntEdit::valueChanged, this, &FilterCreateRim::rimWidthChanged);
+    connect(mRimHeight, &GIntEdit::valueChanged, this, &FilterCreateRim::rimHeightChanged);
+    connect(mSmoothness, &GIntEdit::valueChanged, this, &FilterCreateRim::smoothnessChanged);
+    connect(mTileMode, &QCheckBox::toggled, this, &FilterCreateRim::tileModeChanged);
+    connect(mDirectionUp, &QRadioButton::toggled, this, &FilterCreateRim::directionChanged);
+    connect(mWorker, &AsyncUpdateThreadBase::resultAvailable, this, &FilterCreateRim::updatePreview);
+    connect(mWorker, &AsyncUpdateThreadBase::updateFailed, this, &FilterCreateRim::showJobFailure);
+}
+
+FilterCreateRim::~FilterCreateRim()
+{
+    unregisterObserver();
+    delete mWorker;
+    delete mAlgorithm;
+}
+
+bool FilterCreateRim::supportsMultiSelection() const
+{
+    return true;
+}
+
+void FilterCreateRim::writeSettings(GSettings& settings)
+{
+    settings.beginGroup(QStringLiteral("bevel"));
+    settings.setValue(QStringLiteral("width"), mRimWidth->value());
+    settings.setValue(QStringLiteral("smoothness"), mSmoothness->value());
+    settings.setValue(QStringLiteral("height"), mRimHeight->value());
+    settings.setValue(QStringLiteral("tileMode"), mTileMode->isChecked());
+    settings.setValue(QStringLiteral("directionUp"), mDirectionUp->isChecked());
+    settings.endGroup();
+}
+
+void FilterCreateRim::readSettings(GSettings& settings)
+{
+    settings.beginGroup(QStringLiteral("bevel"));
+    mRimWidth->setValue(settings.value(QStringLiteral("width"), mRimWidth->value()).toInt());
+    mSmoothness->setValue(settings.value(QStringLiteral("smoothness"), mSmoothness->value()).toInt());
+    mRimHeight->setValue(settings.value(QStringLiteral("height"), mRimHeight->value()).toInt());
+    mTileMode->setChecked(settings.value(QStringLiteral("tileMode"), false).toBool());
+    if (settings.value(QStringLiteral("directionUp"), mDirectionUp->isChecked()).toBool())
+        mDirectionUp->setChecked(true);
+    else
+        mDirectionDown->setChecked(true);
+    settings.endGroup();
+}
+
+FilterCreateRim::RimParams FilterCreateRim::cutParams(int index) const
+{
+    Body* body = mBodies.at(index);
+    const QImage image = body->sprite()->image();
+    const FloatImage selection = mSelections.value(index);
+    RimParams p;
+    p.rimWidth = mRimWidth->value();
+    p.rimHeight = mRimHeight->value();
+    p.smoothness = mSmoothness->value();
+    p.tileMode = mTileMode->isChecked();
+    p.directionUp = mDirectionUp->isChecked();
+    p.bodyIndex = index;
+
+    // A body without a stored map, or with one of another size, gets the flat
+    // map of its sprite's size, so the result always covers the box.
+    const AngleImage stored = body->paintedNormalMap()->image();
+    QRect box = image.rect();
+    if (selection.isEmpty()) {
+        p.mask = FloatImage(image.size(), 1.0f);
+    } else {
+        const QRect selected = selection.nonEmptyArea();
+        if (selected.isValid())
+            box = selected.adjusted(-1, -1, 1, 1) & image.rect();
+        p.mask = selection.subImage(box);
+    }
+    p.boundingBox = box;
+    p.image = box == image.rect() ? image : image.copy(box);
+    p.normalMap = stored.size() == image.size() && box == image.rect() ? stored : stored.subImage(box);
+    if ((!image.isNull() && p.image.isNull()) || p.mask.size() != box.size() || p.normalMap.size() != box.size())
+        throw OutOfMemoryError();
+    return p;
+}
+
+void FilterCreateRim::activate(QList<Body*> bodies, QList<FloatImage> selections)
+{
+    // Anything of an earlier run still computing is finished and dropped.
+    unregisterObserver();
+    mBodies.clear();
+    mParams.clear();
+    mWorker->clearQueue();
+    mWorker->waitForCompletion();
+
+    mBodies = bodies;
+    mSelections = selections;
+    try {
+        for (int i = 0; i < mBodies.size(); ++i)
+            mParams.append(cutParams(i));
+    } catch (const std::bad_alloc&) {
+        mBodies.clear();
+        mParams.clear();
+        closeAfterFailedActivation();
+        throw OutOfMemoryError();
+    } catch (const OutOfMemoryError&) {
+        mBodies.clear();
+        mParams.clear();
+        closeAfterFailedActivation();
+        throw;
+    }
+    restartUpdate();
+    for (Body* body : std::as_const(mBodies))
+        body->sprite()->registerObserver(this);
+}
+
+void FilterCreateRim::waitForCompletion()
+{
+    mWorker->waitForCompletion();
+}
+
+void FilterCreateRim::restartUpdate()
+{
+    clearJobFailure();
+    mWorker->clearQueue();
+    for (const RimParams& p : std::as_const(mParams)) {
+        if (mBodies.value(p.bodyIndex))
+            mWorker->startUpdate(p);
+    }
+}
+
+void FilterCreateRim::unregisterObserver()
+{
+    for (Body* body : std::as_const(mBodies)) {
+        if (body)
+            body->sprite()->unregister(this);
+    }
+}
+
+void FilterCreateRim::observedObjectChanged(const Observable* observable)
+{
+    bool changed = false;
+    for (int i = 0; i < mBodies.size(); ++i) {
+        if (mBodies.at(i) && mBodies.at(i)->sprite() == observable) {
+            // The new image may have another size: the box is cut again and
+            // clipped to it, with the map and the selection to match.
+            try {
+                mParams[i] = cutParams(i);
+            } catch (const std::bad_alloc&) {
+                showJobFailure(OutOfMemoryError().toString());
+                return;
+            } catch (const OutOfMemoryError& e) {
+                showJobFailure(e.toString());
+                return;
+            }
+            changed = true;
+        }
+    }
+    if (changed)
+        restartUpdate();
+}
+
+void FilterCreateRim::observableDestroyed(const Observable* observable)
+{
+    for (int i = 0; i < mBodies.size(); ++i) {
+        if (mBodies.at(i) && mBodies.at(i)->sprite() == observable)
+            mBodies[i] = nullptr;
+    }
+}
+
+void FilterCreateRim::setAll(const std::function<void(RimParams&)>& change)
+{
+    for (RimParams& p : mParams)
+        change(p);
+    restartUpdate();
+}
+
+void FilterCreateRim::rimWidthChanged(int value)
+{
+    setAll([value](RimParams& p) { p.rimWidth = value; });
+}
+
+void FilterCreateRim::rimHeightChanged(int value)
+{
+    setAll([value](RimParams& p) { p.rimHeight = value; });
+}
+
+void FilterCreateRim::smoothnessChanged(int value)
+{
+    setAll([value](RimParams& p) { p.smoothness = value; });
+}
+
+void FilterCreateRim::tileModeChanged(bool value)
+{
+    setAll([value](RimParams& p) { p.tileMode = value; });
+}
+
+void FilterCreateRim::directionChanged(bool up)
+{
+    setAll([up](RimParams& p) { p.directionUp = up; });
+}
+
+void FilterCreateRim::updatePreview()
+{
+    const RimParams& p = mWorker->lastResultParameters();
+    Body* body = mBodies.value(p.bodyIndex);
+    if (!body)
+        return;
+    emit temporaryNormalMapChanged(body, mWorker->lastResult(), p.boundingBox);
+}
+
+void FilterCreateRim::closeRun()
+{
+    mWorker->waitForCompletion();
+    unregisterObserver();
+}
+
+void FilterCreateRim::applyClicked()
+{
+    closeRun();
+    emit commitNormalMaps(QStringLiteral("create rim"));
+    emit filterClosed();
+}
+
+void FilterCreateRim::discardClicked()
+{
+    closeRun();
+    emit resetTemporaryNormalMaps();
+    emit filterClosed();
+}
+
+FloatImage FilterCreateRimAlgorithm::computeDistanceField(const FilterCreateRim::RimParams& params)
+{
+    const QImage reduced = DistanceField::reduceSemiTransparentParts(params.image);
+    // Without tile mode the image border is an edge of the sprite; with it,
+    // what touches the border continues beyond it.
+    const QImage bordered = DistanceField::addBorder(
+        reduced, params.tileMode ? DistanceField::BorderRepeat : DistanceField::BorderTransparent, 1);
+    const FloatImage mask = params.mask.addBorder(1, true);
+    return DistanceField::distanceField(bordered, mask);
+}
+
+AngleImage FilterCreateRimAlgorithm::addRim(const FilterCreateRim::RimParams& params, const FloatImage& distances)
+{
+    float height = float(params.rimWidth) * float(params.rimHeight) / 100.0f;
+    if (!params.directionUp)
+        height = -height;
+    FloatImage heights = DistanceField::distanceFieldToHeightField(distances, float(params.rimWidth), height);
+    Blur::gaussianBlur(heights, params.smoothness);
+    AngleImage slopes(heights.size(), AngleImage::Pixel());
+    NormalMapper::heightMapToAngleImage(heights, slopes, QRect());
+
+    AngleImage result = params.normalMap;
+    AngleImagePainter painter(&result);
+    painter.blit<AngleBlendMode::Add>(QPoint(0, 0), slopes,
+                                      QRect(QPoint(1, 1), QPoint(params.normalMap.width(), params.normalMap.height())));
+    return result;
+}
+
+AngleImage FilterCreateRimAlgorithm::run(FilterCreateRim::RimParams params)
+{
+    const int index = params.bodyIndex;
+    const auto last = mLastParams.constFind(index);
+    const bool reuse = last != mLastParams.constEnd() && last->tileMode == params.tileMode
+                       && last->image == params.image && last->mask == params.mask
+                       && mDistanceFields.contains(index);
+    FloatImage distances;
+    if (reuse) {
+        distances = mDistanceFields.value(index);
+    } else {
+        // Forget the old key first: a job that fails half way must not leave
+        // a field paired with the parameters of another image.
+        mLastParams.remove(index);
+        mDistanceFields.remove(index);
+        distances = computeDistanceField(params);
+        ++mDistanceFieldsComputed;
+        mDistanceFields.insert(index, distances);
+    }
+    AngleImage result = addRim(params, distances);
+    mLastParams.insert(index, params);
+    return result;
+}

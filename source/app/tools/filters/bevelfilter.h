@@ -1,0 +1,117 @@
+#pragma once
+
+#include "base/asyncupdatethread.h"
+#include "base/synchronousupdatealgorithm.h"
+#include "imaging/angleimage.h"
+#include "imaging/floatimage.h"
+#include "properties/notification/observer.h"
+#include "tools/filters/filter.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QRect>
+
+class Body;
+class FilterCreateRimAlgorithm;
+class GIntEdit;
+class QCheckBox;
+class QRadioButton;
+
+// "Bevel...": a rim with a quarter-circle profile along each sprite's outline
+// (where it turns transparent, or where its pixel selection ends), added to
+// the body's painted normal map. One background job per body; Apply stores all
+// bodies as one undo step "create rim".
+class FilterCreateRim : public Filter, public Observer
+{
+    Q_OBJECT
+public:
+    // One job's input, cut to the part of the body that the job covers.
+    struct RimParams
+    {
+        QImage image;
+        AngleImage normalMap;
+        // The pixel selection; all 1.0 without one.
+        FloatImage mask;
+        QRect boundingBox;
+        int rimWidth = 0;
+        // Percent of the width.
+        int rimHeight = 100;
+        int smoothness = 0;
+        // The image border is no edge.
+        bool tileMode = false;
+        bool directionUp = true;
+        int bodyIndex = -1;
+    };
+
+    FilterCreateRim();
+    ~FilterCreateRim() override;
+
+    bool supportsMultiSelection() const override;
+    void writeSettings(GSettings& settings) override;
+    void readSettings(GSettings& settings) override;
+
+    // Throws OutOfMemoryError after closing the filter when the images cannot be cut.
+    void activate(QList<Body*> bodies, QList<FloatImage> selections) override;
+    void waitForCompletion() override;
+
+    // A sprite of the run changed: its body is cut again from the new image.
+    void observedObjectChanged(const Observable* observable) override;
+    void observableDestroyed(const Observable* observable) override;
+
+    void restartUpdate();
+    void unregisterObserver();
+
+    const QList<RimParams>& params() const { return mParams; }
+    AsyncUpdateThread<RimParams, AngleImage>* worker() const { return mWorker; }
+    FilterCreateRimAlgorithm* algorithm() const { return mAlgorithm; }
+
+public slots:
+    void rimWidthChanged(int value);
+    void rimHeightChanged(int value);
+    void smoothnessChanged(int value);
+    void tileModeChanged(bool value);
+    void directionChanged(bool up);
+    void updatePreview();
+    void applyClicked() override;
+    void discardClicked() override;
+
+private:
+    RimParams cutParams(int index) const;
+    void setAll(const std::function<void(RimParams&)>& change);
+    void closeRun();
+
+    QList<Body*> mBodies;
+    QList<FloatImage> mSelections;
+    QList<RimParams> mParams;
+    FilterCreateRimAlgorithm* mAlgorithm;
+    AsyncUpdateThread<RimParams, AngleImage>* mWorker;
+    GIntEdit* mRimWidth = nullptr;
+    GIntEdit* mSmoothness = nullptr;
+    GIntEdit* mRimHeight = nullptr;
+    QCheckBox* mTileMode = nullptr;
+    QRadioButton* mDirectionUp = nullptr;
+    QRadioButton* mDirectionDown = nullptr;
+};
+
+// The bevel of one body on a worker thread. Keeps the last distance field of
+// every body index, since it only changes with the image, the selection and
+// the tile mode.
+class FilterCreateRimAlgorithm : public SynchronousUpdateAlgorithm<FilterCreateRim::RimParams, AngleImage>
+{
+public:
+    AngleImage run(FilterCreateRim::RimParams params) override;
+
+    // How many distance fields the jobs computed (the others were reused).
+    int distanceFieldsComputed() const { return mDistanceFieldsComputed; }
+
+    // The distance field of the job's image and mask, 1 pixel larger on every side.
+    static FloatImage computeDistanceField(const FilterCreateRim::RimParams& params);
+    // The rim's slopes added onto the job's normal map.
+    static AngleImage addRim(const FilterCreateRim::RimParams& params, const FloatImage& distances);
+
+private:
+    QHash<int, FloatImage> mDistanceFields;
+    QHash<int, FilterCreateRim::RimParams> mLastParams;
+    int mDistanceFieldsComputed = 0;
+};

@@ -1,0 +1,283 @@
+#include "tools/filters/embossfilter.h"
+
+#include "base/gsettings.h"
+#include "imageio/gqimageenhancements.h"
+#include "imaging/angleimagepainter.h"
+#include "imaging/blur.h"
+#include "imaging/emboss.h"
+#include "imaging/normalmapper.h"
+#include "project/body.h"
+#include "project/propertyangleimage.h"
+#include "project/sprite.h"
+#include "tools/filters/filtericons.h"
+#include "widgets/gdoubleedit.h"
+#include "widgets/gintedit.h"
+#include "widgets/gsvgicon.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+
+#include <new>
+
+FilterEmboss::FilterEmboss()
+    : Filter((FilterIcons::registerResources(), GSvgIcon(QStringLiteral(":/painttoolicons/emboss.svg"))),
+             tr("Emboss..."), false),
+      mAlgorithm(new FilterEmbossAlgorithm),
+      mWorker(new AsyncUpdateThread<EmbossParams, AngleImage>(mAlgorithm, false))
+{
+    QGridLayout* grid = initDialog(tr("Emboss"));
+    QWidget* dialog = mDialog;
+
+    mEmbossHeight = new GDoubleEdit(dialog, false);
+    mEmbossHeight->setObjectName(QStringLiteral("EmbossHeight"));
+    mEmbossHeight->setRange(GSliderRange<double>(0.1, 10, 100));
+    grid->addWidget(new QLabel(QStringLiteral("Emboss height"), dialog), 0, 0);
+    grid->addWidget(mEmbossHeight, 0, 1);
+
+    mSmoothness = new GIntEdit(dialog, false);
+    mSmoothness->setObjectName(QStringLiteral("Smoothness"));
+    mSmoothness->setRange(GSliderRange<int>(1, 9));
+    grid->addWidget(new QLabel(QStringLiteral("Smoothness"), dialog), 1, 0);
+    grid->addWidget(mSmoothness, 1, 1);
+
+    mDirectionUp = new QRadioButton(tr("Up"), dialog);
+    mDirectionUp->setObjectName(QStringLiteral("DirectionUp"));
+    mDirectionDown = new QRadioButton(tr("Down"), dialog);
+    mDirectionDown->setObjectName(QStringLiteral("DirectionDown"));
+    auto* directions = new QHBoxLayout;
+    directions->addWidget(mDirectionUp);
+    directions->addWidget(mDirectionDown);
+    directions->addStretch();
+    grid->addWidget(new QLabel(QStringLiteral("Direction"), dialog), 2, 0);
+    grid->addLayout(directions, 2, 1);
+
+    addApplyDiscardButtons();
+
+    mEmbossHeight->setValue(4.0);
+    mSmoothness->setValue(1);
+    mDirectionUp->setChecked(true);
+
+    connect(mEmbossHeight, &GDoubleEdit::valueChanged, this, &FilterEmboss::heightChanged);
+    connect(mSmoothness, &GIntEdit::valueChanged, this, &FilterEmboss::smoothnessChanged);
+    connect(mDirectionUp, &QRadioButton::toggled, this, &FilterEmboss::directionChanged);
+    connect(mWorker, &AsyncUpdateThreadBase::resultAvailable, this, &FilterEmboss::updatePreview);
+    connect(mWorker, &AsyncUpdateThreadBase::updateFailed, this, &FilterEmboss::showJobFailure);
+}
+
+FilterEmboss::~FilterEmboss()
+{
+    unregisterObserver();
+    delete mWorker;
+    delete mAlgorithm;
+}
+
+bool FilterEmboss::supportsMultiSelection() const
+{
+    return true;
+}
+
+void FilterEmboss::writeSettings(GSettings& settings)
+{
+    settings.beginGroup(QStringLiteral("emboss"));
+    settings.setValue(QStringLiteral("height"), mEmbossHeight->value());
+    settings.setValue(QStringLiteral("smoothness"), mSmoothness->value());
+    settings.setValue(QStringLiteral("directionUp"), mDirectionUp->isChecked());
+    settings.endGroup();
+}
+
+void FilterEmboss::readSettings(GSettings& settings)
+{
+    settings.beginGroup(QStringLiteral("emboss"));
+    mEmbossHeight->setValue(settings.value(QStringLiteral("height"), mEmbossHeight->value()).toDouble());
+    mSmoothness->setValue(settings.value(QStringLiteral("smoothness"), mSmoothness->value()).toInt());
+    if (settings.value(QStringLiteral("directionUp"), mDirectionUp->isChecked()).toBool())
+        mDirectionUp->setChecked(true);
+    else
+        mDirectionDown->setChecked(true);
+    settings.endGroup();
+}
+
+void FilterEmboss::setSubImagesForSelection(EmbossParams* params, Body* body, const FloatImage& selection) const
+{
+    const QImage image = body->sprite()->image();
+    const AngleImage stored = body->paintedNormalMap()->image();
+    const QRect selected = selection.nonEmptyArea();
+    QRect box = image.rect();
+    if (selected.isValid())
+        box = selected.adjusted(-10, -10, 10, 10) & image.rect();
+    params->boundingBox = box;
+    params->image = box == image.rect() ? image : image.copy(box);
+    // A body without a stored map, or with one of another size, gets the flat
+    // map of its sprite's size, so the result always covers the box.
+    params->normalMap = stored.size() == image.size() && box == image.rect() ? stored : stored.subImage(box);
+    if ((!image.isNull() && params->image.isNull()) || params->normalMap.size() != box.size())
+        throw OutOfMemoryError();
+    if (!params->image.isNull()) {
+        params->image = GQImageEnhancements::transparencyFill(params->image, kTransparencyFillDistance,
+                                                             GQImageEnhancements::ExtrudeMode::ColorOnly);
+    }
+}
+
+FilterEmboss::EmbossParams FilterEmboss::cutParams(int index) const
+{
+    EmbossParams p;
+    setSubImagesForSelection(&p, mBodies.at(index), mSelections.value(index));
+    p.embossHeight = float(mEmbossHeight->value());
+    p.directionUp = mDirectionUp->isChecked();
+    p.smoothness = mSmoothness->value();
+    p.bodyIndex = index;
+    return p;
+}
+
+void FilterEmboss::activate(QList<Body*> bodies, QList<FloatImage> selections)
+{
+    // Anything of an earlier run still computing is finished and dropped.
+    unregisterObserver();
+    mBodies.clear();
+    mParams.clear();
+    mWorker->clearQueue();
+    mWorker->waitForCompletion();
+
+    mBodies = bodies;
+    mSelections = selections;
+    try {
+        for (int i = 0; i < mBodies.size(); ++i)
+            mParams.append(cutParams(i));
+    } catch (const std::bad_alloc&) {
+        mBodies.clear();
+        mParams.clear();
+        closeAfterFailedActivation();
+        throw OutOfMemoryError();
+    } catch (const OutOfMemoryError&) {
+        mBodies.clear();
+        mParams.clear();
+        closeAfterFailedActivation();
+        throw;
+    }
+    restartUpdate();
+    for (Body* body : std::as_const(mBodies))
+        body->sprite()->registerObserver(this);
+}
+
+void FilterEmboss::waitForCompletion()
+{
+    mWorker->waitForCompletion();
+}
+
+void FilterEmboss::restartUpdate()
+{
+    clearJobFailure();
+    mWorker->clearQueue();
+    for (const EmbossParams& p : std::as_const(mParams)) {
+        if (mBodies.value(p.bodyIndex))
+            mWorker->startUpdate(p);
+    }
+}
+
+void FilterEmboss::unregisterObserver()
+{
+    for (Body* body : std::as_const(mBodies)) {
+        if (body)
+            body->sprite()->unregister(this);
+    }
+}
+
+void FilterEmboss::observedObjectChanged(const Observable* observable)
+{
+    bool changed = false;
+    for (int i = 0; i < mBodies.size(); ++i) {
+        if (mBodies.at(i) && mBodies.at(i)->sprite() == observable) {
+            // Cut again like on activation: the box follows the new image's
+            // size and the transparent pixels are filled as before.
+            try {
+                mParams[i] = cutParams(i);
+            } catch (const std::bad_alloc&) {
+                showJobFailure(OutOfMemoryError().toString());
+                return;
+            } catch (const OutOfMemoryError& e) {
+                showJobFailure(e.toString());
+                return;
+            }
+            changed = true;
+        }
+    }
+    if (changed)
+        restartUpdate();
+}
+
+void FilterEmboss::observableDestroyed(const Observable* observable)
+{
+    for (int i = 0; i < mBodies.size(); ++i) {
+        if (mBodies.at(i) && mBodies.at(i)->sprite() == observable)
+            mBodies[i] = nullptr;
+    }
+}
+
+void FilterEmboss::setAll(const std::function<void(EmbossParams&)>& change)
+{
+    for (EmbossParams& p : mParams)
+        change(p);
+    restartUpdate();
+}
+
+void FilterEmboss::heightChanged(double value)
+{
+    setAll([value](EmbossParams& p) { p.embossHeight = float(value); });
+}
+
+void FilterEmboss::smoothnessChanged(int value)
+{
+    setAll([value](EmbossParams& p) { p.smoothness = value; });
+}
+
+void FilterEmboss::directionChanged(bool up)
+{
+    setAll([up](EmbossParams& p) { p.directionUp = up; });
+}
+
+void FilterEmboss::updatePreview()
+{
+    const EmbossParams& p = mWorker->lastResultParameters();
+    Body* body = mBodies.value(p.bodyIndex);
+    if (!body)
+        return;
+    emit temporaryNormalMapChanged(body, mWorker->lastResult(), p.boundingBox);
+}
+
+void FilterEmboss::closeRun()
+{
+    mWorker->waitForCompletion();
+    unregisterObserver();
+}
+
+void FilterEmboss::applyClicked()
+{
+    closeRun();
+    emit commitNormalMaps(QStringLiteral("create embossing"));
+    emit filterClosed();
+}
+
+void FilterEmboss::discardClicked()
+{
+    closeRun();
+    emit resetTemporaryNormalMaps();
+    emit filterClosed();
+}
+
+AngleImage FilterEmbossAlgorithm::run(FilterEmboss::EmbossParams params)
+{
+    const QSize size = params.image.size();
+    FloatImage heights(size, 0.0f);
+    AngleImage slopes(size, AngleImage::Pixel());
+    const double height = params.directionUp ? double(params.embossHeight) : -double(params.embossHeight);
+    Emboss::emboss(params.image, height, heights, QRect());
+    Blur::gaussianBlur(heights, params.smoothness);
+    NormalMapper::heightMapToAngleImage(heights, slopes, QRect());
+
+    AngleImage result = params.normalMap;
+    AngleImagePainter painter(&result);
+    painter.overlay<AngleBlendMode::Add>(slopes, QRect());
+    return result;
+}

@@ -1,0 +1,231 @@
+#include "testmain.h"
+
+#include "filtertestsupport.h"
+
+#include "base/gsettings.h"
+#include "tools/filters/embossfilter.h"
+#include "widgets/gaction.h"
+#include "widgets/gdoubleedit.h"
+#include "widgets/gintedit.h"
+
+#include <QDialog>
+#include <QRadioButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace testsupport;
+using Pixel = AngleImage::Pixel;
+
+namespace {
+
+// A bright square on a dark opaque ground, with a transparent margin whose
+// colour is black.
+QImage squareSprite()
+{
+    QImage image(40, 40, QImage::Format_ARGB32);
+    image.fill(qRgba(0, 0, 0, 0));
+    for (int y = 5; y < 35; ++y)
+        for (int x = 5; x < 35; ++x)
+            image.setPixel(x, y, (x >= 15 && x < 25 && y >= 15 && y < 25) ? qRgb(250, 250, 250) : qRgb(60, 60, 60));
+    return image;
+}
+
+} // namespace
+
+class TestEmbossFilter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void identityAndDialog();
+    void downNegatesUp();
+    void heightScalesLinearly();
+    void outlineDoesNotFallOff();
+    void selectionBoxGrowsByTen();
+    void applyIsOneUndoStep();
+    void settingsPersist();
+    void changedSpriteKeepsTheFill();
+
+private:
+    AngleImage runOnce(FilterEmboss& filter, Body* body, FilterHarness& harness);
+
+    QTemporaryDir mSettingsDir;
+    std::unique_ptr<Project> mProject;
+};
+
+void TestEmbossFilter::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, mSettingsDir.path());
+    QCoreApplication::setOrganizationName(QStringLiteral("LumarettoTests"));
+    QCoreApplication::setApplicationName(QStringLiteral("tst_embossfilter"));
+}
+
+void TestEmbossFilter::init()
+{
+    QSettings().clear();
+    mProject = std::make_unique<Project>();
+}
+
+void TestEmbossFilter::cleanup()
+{
+    mProject.reset();
+}
+
+AngleImage TestEmbossFilter::runOnce(FilterEmboss& filter, Body* body, FilterHarness& harness)
+{
+    filter.waitForCompletion();
+    return harness.temporary.value(body);
+}
+
+void TestEmbossFilter::identityAndDialog()
+{
+    FilterEmboss filter;
+    QCOMPARE(filter.action()->text(), QStringLiteral("Emboss..."));
+    QVERIFY(filter.supportsMultiSelection());
+    QCOMPARE(filter.settingsWidget()->windowTitle(), QStringLiteral("Emboss"));
+    QCOMPARE(filter.settingsWidget()->findChild<GDoubleEdit*>(QStringLiteral("EmbossHeight"))->value(), 4.0);
+    QCOMPARE(filter.settingsWidget()->findChild<GIntEdit*>(QStringLiteral("Smoothness"))->value(), 1);
+    QVERIFY(filter.settingsWidget()->findChild<QRadioButton*>(QStringLiteral("DirectionUp"))->isChecked());
+    QVERIFY(!filter.worker()->isRunning());
+}
+
+void TestEmbossFilter::downNegatesUp()
+{
+    Body* body = addBody(mProject.get(), squareSprite());
+    FilterEmboss filter;
+    FilterHarness harness(&filter);
+    harness.activate({body});
+    const AngleImage up = runOnce(filter, body, harness);
+    filter.settingsWidget()->findChild<QRadioButton*>(QStringLiteral("DirectionDown"))->setChecked(true);
+    const AngleImage down = runOnce(filter, body, harness);
+    QVERIFY(!isFlat(up));
+    for (int y = 0; y < up.height(); ++y) {
+        for (int x = 0; x < up.width(); ++x) {
+            QCOMPARE(down.pixel(x, y).x, qint16(-up.pixel(x, y).x));
+            QCOMPARE(down.pixel(x, y).y, qint16(-up.pixel(x, y).y));
+        }
+    }
+    // The bright square rises: its left edge faces -x.
+    QVERIFY(up.pixel(14, 20).x < 0);
+    QVERIFY(up.pixel(25, 20).x > 0);
+}
+
+void TestEmbossFilter::heightScalesLinearly()
+{
+    Body* body = addBody(mProject.get(), squareSprite());
+    FilterEmboss filter;
+    FilterHarness harness(&filter);
+    harness.activate({body});
+    const AngleImage single = runOnce(filter, body, harness);
+    filter.heightChanged(8.0);
+    const AngleImage twice = runOnce(filter, body, harness);
+    for (int y = 0; y < single.height(); ++y) {
+        for (int x = 0; x < single.width(); ++x) {
+            // Each is rounded to 1/256 on its own.
+            QVERIFY(std::abs(twice.pixel(x, y).x - 2 * single.pixel(x, y).x) <= 1);
+            QVERIFY(std::abs(twice.pixel(x, y).y - 2 * single.pixel(x, y).y) <= 1);
+        }
+    }
+}
+
+// The transparent margin takes the colour of the sprite's rim, so the grey
+// ground does not drop to black at the sprite's outline.
+void TestEmbossFilter::outlineDoesNotFallOff()
+{
+    Body* body = addBody(mProject.get(), squareSprite());
+    FilterEmboss filter;
+    FilterHarness harness(&filter);
+    harness.activate({body});
+    const AngleImage result = runOnce(filter, body, harness);
+    QCOMPARE(result.pixel(5, 20), Pixel());
+    QCOMPARE(result.pixel(4, 20), Pixel());
+    QCOMPARE(qAlpha(filter.params().at(0).image.pixel(0, 20)), 0);
+    QCOMPARE(qRed(filter.params().at(0).image.pixel(0, 20)), 60);
+}
+
+void TestEmbossFilter::selectionBoxGrowsByTen()
+{
+    const AngleImage stored(40, 40, Pixel(-50, 70));
+    Body* body = addBody(mProject.get(), squareSprite(), stored);
+    FloatImage selection(40, 40, 0.0f);
+    for (int y = 2; y < 8; ++y)
+        for (int x = 20; x < 30; ++x)
+            selection.setPixel(x, y, 1.0f);
+    FilterEmboss filter;
+    FilterHarness harness(&filter);
+    harness.selections[body] = selection;
+    harness.activate({body});
+    QCOMPARE(filter.params().at(0).boundingBox, QRect(10, 0, 30, 18));
+    const AngleImage shown = runOnce(filter, body, harness);
+    QCOMPARE(harness.lastArea.value(body), QRect(10, 0, 30, 18));
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            if (selection.pixel(x, y) == 0.0f)
+                QCOMPARE(shown.pixel(x, y), stored.pixel(x, y));
+}
+
+void TestEmbossFilter::applyIsOneUndoStep()
+{
+    Body* a = addBody(mProject.get(), squareSprite());
+    Body* b = addBody(mProject.get(), squareSprite());
+    FilterEmboss filter;
+    FilterHarness harness(&filter);
+    harness.activate({a, b});
+    qobject_cast<QDialog*>(filter.settingsWidget())->accept();
+    QCOMPARE(harness.commits, QStringList({QStringLiteral("create embossing")}));
+    QCOMPARE(mProject->undoStack()->count(), 1);
+    QCOMPARE(mProject->undoStack()->undoText(), QStringLiteral("create embossing"));
+    QVERIFY(!isFlat(a->paintedNormalMap()->image()));
+    QVERIFY(!isFlat(b->paintedNormalMap()->image()));
+}
+
+void TestEmbossFilter::settingsPersist()
+{
+    {
+        FilterEmboss filter;
+        filter.settingsWidget()->findChild<GDoubleEdit*>(QStringLiteral("EmbossHeight"))->setValue(12.5);
+        filter.settingsWidget()->findChild<GIntEdit*>(QStringLiteral("Smoothness"))->setValue(5);
+        filter.settingsWidget()->findChild<QRadioButton*>(QStringLiteral("DirectionDown"))->setChecked(true);
+        GSettings settings;
+        filter.writeSettings(settings);
+    }
+    QSettings stored;
+    QCOMPARE(stored.value(QStringLiteral("emboss/height")).toDouble(), 12.5);
+    QCOMPARE(stored.value(QStringLiteral("emboss/smoothness")).toInt(), 5);
+    QCOMPARE(stored.value(QStringLiteral("emboss/directionUp")).toBool(), false);
+    FilterEmboss restored;
+    GSettings settings;
+    restored.readSettings(settings);
+    QCOMPARE(restored.settingsWidget()->findChild<GDoubleEdit*>(QStringLiteral("EmbossHeight"))->value(), 12.5);
+    QCOMPARE(restored.settingsWidget()->findChild<GIntEdit*>(QStringLiteral("Smoothness"))->value(), 5);
+    QVERIFY(restored.settingsWidget()->findChild<QRadioButton*>(QStringLiteral("DirectionDown"))->isChecked());
+}
+
+void TestEmbossFilter::changedSpriteKeepsTheFill()
+{
+    Body* body = addBody(mProject.get(), squareSprite());
+    FilterEmboss filter;
+    FilterHarness harness(&filter);
+    harness.activate({body});
+    const AngleImage before = runOnce(filter, body, harness);
+
+    // The same picture again, now 10 pixels smaller: cut again, clipped, and
+    // still filled, so the margin keeps its colour and stays flat.
+    body->sprite()->setLoadedImage(squareSprite().copy(0, 0, 30, 30));
+    const AngleImage after = runOnce(filter, body, harness);
+    QCOMPARE(filter.params().at(0).boundingBox, QRect(0, 0, 30, 30));
+    QCOMPARE(harness.lastArea.value(body), QRect(0, 0, 30, 30));
+    QCOMPARE(qRed(filter.params().at(0).image.pixel(0, 20)), 60);
+    QCOMPARE(after.pixel(4, 20), Pixel());
+    QCOMPARE(after.pixel(14, 20), before.pixel(14, 20));
+    qobject_cast<QDialog*>(filter.settingsWidget())->reject();
+}
+
+LUMARETTO_TEST_MAIN(TestEmbossFilter)
+#include "tst_embossfilter.moc"
