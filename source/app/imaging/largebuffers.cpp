@@ -1,5 +1,8 @@
 #include "imaging/largebuffers.h"
 
+// Any C library header defines __GLIBC__ where glibc is the allocator.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

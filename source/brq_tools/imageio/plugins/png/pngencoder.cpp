@@ -95,37 +95,91 @@ inline uchar paeth(int a, int b, int c)
     return uchar(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
 }
 
-// The bytes read as signed numbers: libpng's measure of how well a filter did.
+// The byte read as a signed number, its magnitude: libpng's measure of how
+// well a filter did. min(v, -v) is that, and vectorises.
 inline unsigned cost(uchar v)
 {
-    return v < 128 ? v : 256u - v;
+    return std::min<uchar>(v, uchar(-v));
+}
+
+// The filtered byte of each filter type, a being the byte to the left, b above, c above-left.
+template <int Type>
+inline uchar filtered(int x, int a, int b, int c)
+{
+    if constexpr (Type == 0)
+        return uchar(x);
+    else if constexpr (Type == 1)
+        return uchar(x - a);
+    else if constexpr (Type == 2)
+        return uchar(x - b);
+    else if constexpr (Type == 3)
+        return uchar(x - ((a + b) >> 1));
+    else
+        return uchar(x - paeth(a, b, c));
+}
+
+// Sum of the costs of a row under one filter; prior is a row of zeros for the
+// first row. Stops early once the sum reaches bound, as that filter has lost.
+template <int Type>
+unsigned filterCost(const uchar* row, const uchar* prior, qsizetype length, int bpp, unsigned bound)
+{
+    constexpr qsizetype kChunk = 512;
+    unsigned sum = 0;
+    for (qsizetype i = 0; i < bpp; ++i)
+        sum += cost(filtered<Type>(row[i], 0, prior[i], 0));
+    for (qsizetype start = bpp; start < length && sum < bound; start += kChunk) {
+        const qsizetype end = std::min(length, start + kChunk);
+        unsigned part = 0;
+        for (qsizetype i = start; i < end; ++i)
+            part += cost(filtered<Type>(row[i], row[i - bpp], prior[i], prior[i - bpp]));
+        sum += part;
+    }
+    return sum;
+}
+
+template <int Type>
+void applyFilter(const uchar* row, const uchar* prior, qsizetype length, int bpp, uchar* out)
+{
+    for (qsizetype i = 0; i < bpp; ++i)
+        out[i] = filtered<Type>(row[i], 0, prior[i], 0);
+    for (qsizetype i = bpp; i < length; ++i)
+        out[i] = filtered<Type>(row[i], row[i - bpp], prior[i], prior[i - bpp]);
 }
 
 // Writes the filter byte and the filtered row to out, choosing the filter with
 // the smallest cost (on a tie the earlier filter, as libpng does).
-void filterRow(const uchar* row, const uchar* prior, qsizetype length, int bpp, uchar* out, uchar* scratch)
+void filterRow(const uchar* row, const uchar* prior, qsizetype length, int bpp, uchar* out)
 {
-    uchar* candidate[5] = {out + 1, scratch, scratch + length, scratch + 2 * length, scratch + 3 * length};
-    unsigned sums[5] = {0, 0, 0, 0, 0};
-    for (qsizetype i = 0; i < length; ++i) {
-        const int x = row[i];
-        const int a = i >= bpp ? row[i - bpp] : 0;
-        const int b = prior ? prior[i] : 0;
-        const int c = prior && i >= bpp ? prior[i - bpp] : 0;
-        const uchar f[5] = {uchar(x), uchar(x - a), uchar(x - b), uchar(x - ((a + b) >> 1)), uchar(x - paeth(a, b, c))};
-        for (int k = 0; k < 5; ++k) {
-            candidate[k][i] = f[k];
-            sums[k] += cost(f[k]);
-        }
-    }
+    unsigned bestSum = filterCost<0>(row, prior, length, bpp, ~0u);
     int best = 0;
-    for (int k = 1; k < 5; ++k) {
-        if (sums[k] < sums[best])
-            best = k;
-    }
+    const auto consider = [&](int type, unsigned sum) {
+        if (sum < bestSum) {
+            bestSum = sum;
+            best = type;
+        }
+    };
+    consider(1, filterCost<1>(row, prior, length, bpp, bestSum));
+    consider(2, filterCost<2>(row, prior, length, bpp, bestSum));
+    consider(3, filterCost<3>(row, prior, length, bpp, bestSum));
+    consider(4, filterCost<4>(row, prior, length, bpp, bestSum));
     out[0] = uchar(best);
-    if (best != 0)
-        std::memcpy(out + 1, candidate[best], size_t(length));
+    switch (best) {
+    case 0:
+        std::memcpy(out + 1, row, size_t(length));
+        break;
+    case 1:
+        applyFilter<1>(row, prior, length, bpp, out + 1);
+        break;
+    case 2:
+        applyFilter<2>(row, prior, length, bpp, out + 1);
+        break;
+    case 3:
+        applyFilter<3>(row, prior, length, bpp, out + 1);
+        break;
+    default:
+        applyFilter<4>(row, prior, length, bpp, out + 1);
+        break;
+    }
 }
 
 } // namespace
@@ -166,16 +220,15 @@ QByteArray PNGEncoder::encode(const QImage& source)
     GParallelDeflate::forEachJob(jobs, [&](int job) {
         const int top = job * kRowsPerJob;
         const int bottom = std::min(height, top + kRowsPerJob);
-        QByteArray rows(rowBytes * 2, Qt::Uninitialized);
-        QByteArray scratch(rowBytes * 4, Qt::Uninitialized);
+        QByteArray rows(rowBytes * 2, '\0');
         auto* current = reinterpret_cast<uchar*>(rows.data());
         auto* prior = current + rowBytes;
+        // The row above the first is zeros.
         if (top > 0)
             packRow(image, top - 1, type, prior);
         for (int y = top; y < bottom; ++y) {
             packRow(image, y, type, current);
-            filterRow(current, y > 0 ? prior : nullptr, rowBytes, bpp, filteredData + stride * y,
-                      reinterpret_cast<uchar*>(scratch.data()));
+            filterRow(current, prior, rowBytes, bpp, filteredData + stride * y);
             std::swap(current, prior);
         }
     });
