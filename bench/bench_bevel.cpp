@@ -3,13 +3,12 @@
 //   FreshPlane   a new 64 MiB plane filled, against refilling one kept buffer
 //                (what a pool would give) and a parallel memcpy of the bytes;
 //   PngWrite     our encoder against Qt's writer on the same normal map;
-//   PngRead      libspng against Qt's reader on the sprite and the map;
+//   PngRead      Qt's reader on the sprite and the map (the input side's floor);
 //   BevelCore    the chain's core against OpenCV's distance transform and blur;
 //   WholeTool    read + core + write in one go against the sum of each alone.
 // Run it twice, once with --keep-freed-buffers, to see what the allocator
 // settings the tools make at start-up are worth.
 
-#include "imageio/plugins/png/pngdecoder.h"
 #include "imageio/plugins/png/pngencoder.h"
 #include "imaging/blur.h"
 #include "imaging/distancefield.h"
@@ -156,7 +155,7 @@ double parallelCopySeconds(size_t bytes)
 
 QImage readSprite(const QString& path)
 {
-    return QtUniversalImageLoader::PNGDecoder::read(path).convertToFormat(QImage::Format_ARGB32);
+    return QImageReader(path).read().convertToFormat(QImage::Format_ARGB32);
 }
 
 void BM_FreshPlane(benchmark::State& state)
@@ -202,24 +201,17 @@ void BM_PngWrite(benchmark::State& state)
     state.counters["size_ratio"] = double(oursSize) / double(qtSize);
 }
 
+// Qt's reader on the sprite and the map. libspng (Debian's, inflating with
+// the same zlib) measured 0.92 times Qt's speed here, so Qt's reader stays.
 void BM_PngRead(benchmark::State& state)
 {
-    // The sprite and the normal map, each read by libspng and by Qt's reader.
     Fixture& f = fixture();
     const QString mapPath = f.dir.filePath(QStringLiteral("map.png"));
     QtUniversalImageLoader::PNGEncoder::save(f.normals, mapPath);
-    double ours = 0;
-    double qt = 0;
     for (auto _ : state) {
-        for (const QString& path : {f.spritePath, mapPath}) {
-            ours += bestOf(1, [&] { benchmark::DoNotOptimize(QtUniversalImageLoader::PNGDecoder::read(path).constBits()); });
-            qt += bestOf(1, [&] { benchmark::DoNotOptimize(QImageReader(path).read().constBits()); });
-        }
+        for (const QString& path : {f.spritePath, mapPath})
+            benchmark::DoNotOptimize(QImageReader(path).read().constBits());
     }
-    const double n = double(state.iterations());
-    state.counters["ours_ms"] = ours / n * 1e3;
-    state.counters["qt_ms"] = qt / n * 1e3;
-    state.counters["speedup"] = qt / ours;
 }
 
 void BM_BevelCore(benchmark::State& state)

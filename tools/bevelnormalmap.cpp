@@ -5,7 +5,6 @@
 
 #include "base/error.h"
 #include "imaging/blur.h"
-#include "imageio/plugins/png/pngdecoder.h"
 #include "imageio/plugins/png/pngencoder.h"
 #include "imaging/distancefield.h"
 #include "imaging/largebuffers.h"
@@ -104,7 +103,7 @@ int main(int argc, char** argv)
     }
     if (args.size() != 2)
         parser.showHelp(1);
-    const QImage sprite = QtUniversalImageLoader::PNGDecoder::read(args[0]).convertToFormat(QImage::Format_ARGB32);
+    const QImage sprite = QImage(args[0]).convertToFormat(QImage::Format_ARGB32);
     if (sprite.isNull()) {
         err << "Cannot read " << args[0] << "\n";
         return 1;

@@ -123,7 +123,12 @@ QByteArray zlibCompress(const char* data, qsizetype size, int level, int strateg
     forEachJob(int(bandCount), [&](int i) {
         const qsizetype begin = qsizetype(i) * kBandBytes;
         const qsizetype end = std::min(size, begin + kBandBytes);
-        deflateBand(data, begin, end, i + 1 == bandCount, level, strategy, &bands[size_t(i)]);
+        // Nothing may leave a job that a pool thread runs.
+        try {
+            deflateBand(data, begin, end, i + 1 == bandCount, level, strategy, &bands[size_t(i)]);
+        } catch (const std::bad_alloc&) {
+            bands[size_t(i)].outOfMemory = true;
+        }
     });
 
     qsizetype total = 2 + 4;

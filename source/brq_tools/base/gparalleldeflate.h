@@ -22,7 +22,7 @@ constexpr int kFilteredStrategy = 1;
 constexpr qsizetype kBandBytes = qsizetype(1) << 20;
 
 // A complete zlib stream (header, deflate data, Adler-32) of the bytes.
-// Throws std::bad_alloc when zlib runs out of memory.
+// Throws std::bad_alloc when memory runs out (or zlib refuses the level).
 QByteArray zlibCompress(const char* data, qsizetype size, int level = kDefaultLevel,
                         int strategy = kDefaultStrategy);
 
@@ -33,6 +33,7 @@ QByteArray qCompressed(const QByteArray& data, int level = kDefaultLevel);
 
 // Calls job(0) .. job(count - 1) on the calling thread and on idle pool
 // threads, in the way the bands are shared; for work that prepares them.
+// A job must not throw.
 void forEachJob(int count, const std::function<void(int)>& job);
 
 } // namespace GParallelDeflate

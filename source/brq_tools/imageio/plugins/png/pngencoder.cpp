@@ -10,8 +10,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace QtUniversalImageLoader {
 
@@ -217,12 +220,17 @@ QByteArray PNGEncoder::encode(const QImage& source)
     QByteArray filtered(stride * height, Qt::Uninitialized);
     auto* filteredData = reinterpret_cast<uchar*>(filtered.data());
     const int jobs = (height + kRowsPerJob - 1) / kRowsPerJob;
+    std::atomic<bool> outOfMemory{false};
     GParallelDeflate::forEachJob(jobs, [&](int job) {
         const int top = job * kRowsPerJob;
         const int bottom = std::min(height, top + kRowsPerJob);
-        QByteArray rows(rowBytes * 2, '\0');
-        auto* current = reinterpret_cast<uchar*>(rows.data());
-        auto* prior = current + rowBytes;
+        std::unique_ptr<uchar[]> rows(new (std::nothrow) uchar[size_t(rowBytes) * 2]());
+        if (!rows) {
+            outOfMemory = true;
+            return;
+        }
+        uchar* current = rows.get();
+        uchar* prior = current + rowBytes;
         // The row above the first is zeros.
         if (top > 0)
             packRow(image, top - 1, type, prior);
@@ -232,6 +240,8 @@ QByteArray PNGEncoder::encode(const QImage& source)
             std::swap(current, prior);
         }
     });
+    if (outOfMemory)
+        throw std::bad_alloc();
     const QByteArray deflated = GParallelDeflate::zlibCompress(filtered.constData(), filtered.size(),
                                                                GParallelDeflate::kDefaultLevel,
                                                                GParallelDeflate::kFilteredStrategy);
@@ -268,7 +278,12 @@ bool PNGEncoder::save(const QImage& image, const QString& fileName)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     if (canEncode(image)) {
-        const QByteArray bytes = encode(image);
+        QByteArray bytes;
+        try {
+            bytes = encode(image);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
         if (file.write(bytes) != bytes.size())
             return false;
     } else {

@@ -19,11 +19,12 @@ public:
     // without text or a colour space.
     static bool canEncode(const QImage& image);
 
-    // The PNG file's bytes; empty when canEncode() is false.
+    // The PNG file's bytes; empty when canEncode() is false. Throws
+    // std::bad_alloc when memory runs out.
     static QByteArray encode(const QImage& image);
 
     // Encodes with encode() where it can, otherwise with Qt's writer, and
-    // saves atomically. False when the file cannot be written.
+    // saves atomically. False when the file cannot be written or memory runs out.
     static bool save(const QImage& image, const QString& fileName);
 };
 
