@@ -86,7 +86,7 @@ bool PropertyFileReadVisitor::uncompressPayload(const QByteArray& compressed, QB
     // Inflated with a hard cap instead of qUncompress, which grows its buffer
     // for as long as the stream goes on whatever the header declared: one
     // byte of room beyond the declared size catches a longer stream at once.
-    // libdeflate inflates a whole buffer about twice as fast as zlib.
+    // libdeflate inflates the whole buffer in one call.
     QByteArray bytes(qsizetype(declared) + 1, Qt::Uninitialized);
     const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
         libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
