@@ -2,6 +2,7 @@
 // the tree writer compresses the payloads (in parallel on the global thread
 // pool), the bundle stores them; the reader unpacks them again.
 
+#include "base/gparalleldeflate.h"
 #include "imaging/angleimage.h"
 #include "properties/io/filebundlereader.h"
 #include "properties/io/filebundlewriter.h"
@@ -160,17 +161,76 @@ void BM_WriteBundle(benchmark::State& state)
     const double cpuBefore = processCpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    for (auto _ : state)
+    double saveSeconds = 1e9;
+    for (auto _ : state) {
+        QElapsedTimer one;
+        one.start();
         save(f.doc, f.path);
+        saveSeconds = std::min(saveSeconds, one.nsecsElapsed() / 1e9);
+    }
     // How many cores the save kept busy on average; on a loaded machine this
     // says why more threads did or did not help.
     state.counters["cores_busy"] = (processCpuSeconds() - cpuBefore) / (double(wall.nsecsElapsed()) / 1e9);
+    // The references, with the same threads: the maps compressed alone in
+    // bands at the level the save uses, and what one core did before (zlib's
+    // default level, one map after the other: a lower bound of the old save).
+    QList<QByteArray> maps;
+    for (int i = 0; i < kMaps; ++i)
+        maps.append(f.doc.map(i)->value());
+    QElapsedTimer timer;
+    timer.start();
+    for (const QByteArray& map : maps)
+        benchmark::DoNotOptimize(GParallelDeflate::qCompressed(map, 2).size());
+    const double alone = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    for (const QByteArray& map : maps)
+        benchmark::DoNotOptimize(qCompress(map).size());
+    const double before = timer.nsecsElapsed() / 1e9;
     QThreadPool::globalInstance()->setMaxThreadCount(saved);
+    state.counters["save_ms"] = saveSeconds * 1e3;
+    state.counters["compress_alone_ms"] = alone * 1e3;
+    state.counters["ratio_to_alone"] = saveSeconds / alone;
+    state.counters["single_core_default_ms"] = before * 1e3;
+    state.counters["speedup"] = before / saveSeconds;
     state.SetBytesProcessed(state.iterations() * rawBytes());
     state.counters["bundle_MB"] = double(QFileInfo(f.path).size()) / (1024.0 * 1024.0);
     state.counters["raw_MB"] = double(rawBytes()) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_WriteBundle)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// The maps compressed alone at each zlib level: single-threaded with qCompress
+// (what one core did before), and in bands on all cores.
+void BM_CompressMaps(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const int level = int(state.range(0));
+    QList<QByteArray> maps;
+    for (int i = 0; i < kMaps; ++i)
+        maps.append(f.doc.map(i)->value());
+    double single = 1e9;
+    double bands = 1e9;
+    qsizetype singleBytes = 0;
+    qsizetype bandBytes = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        singleBytes = 0;
+        for (const QByteArray& map : maps)
+            singleBytes += qCompress(map, level).size();
+        single = std::min(single, timer.nsecsElapsed() / 1e9);
+        timer.restart();
+        bandBytes = 0;
+        for (const QByteArray& map : maps)
+            bandBytes += GParallelDeflate::qCompressed(map, level).size();
+        bands = std::min(bands, timer.nsecsElapsed() / 1e9);
+    }
+    state.counters["single_ms"] = single * 1e3;
+    state.counters["bands_ms"] = bands * 1e3;
+    state.counters["speedup"] = single / bands;
+    state.counters["single_MB"] = double(singleBytes) / (1024.0 * 1024.0);
+    state.counters["bands_MB"] = double(bandBytes) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_CompressMaps)->Arg(1)->Arg(2)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+BENCHMARK(BM_WriteBundle)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_ReadBundle(benchmark::State& state)
 {

@@ -1,6 +1,7 @@
 // Speed of the imaging core on whole maps, each against a plain copy of the
 // same bytes measured in the same run (counter "ratio" = operation / copy).
 #include "imaging/angleimagepainter.h"
+#include "imaging/largebuffers.h"
 #include "imaging/normalmapper.h"
 #include "project/normalmapprocessor.h"
 #include "project/body.h"
@@ -159,6 +160,15 @@ BENCHMARK(BM_ProcessorOverlayUpdate)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benc
 
 int main(int argc, char** argv)
 {
+    // --keep-freed-buffers: the allocator settings the program makes at start-up.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--keep-freed-buffers") == 0)
+            LargeBuffers::keepFreedBuffers();
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

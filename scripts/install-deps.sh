@@ -14,6 +14,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libsodium-dev openssl
   libsquish-dev android-libetc1-dev
+  libdeflate-dev
 )
 
 missing=()

@@ -5,7 +5,9 @@
 
 #include "base/error.h"
 #include "imaging/blur.h"
+#include "imageio/plugins/png/pngencoder.h"
 #include "imaging/distancefield.h"
+#include "imaging/largebuffers.h"
 #include "imaging/normalmapper.h"
 
 #include <QCommandLineParser>
@@ -69,6 +71,7 @@ QImage bevelNormalMap(const QImage& sprite, int width, int heightPercent, int sm
 
 int main(int argc, char** argv)
 {
+    LargeBuffers::keepFreedBuffers();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
@@ -109,7 +112,8 @@ int main(int argc, char** argv)
         const QImage normals
             = bevelNormalMap(sprite, parser.value(widthOption).toInt(), parser.value(heightOption).toInt(),
                              parser.value(smoothOption).toInt(), parser.isSet(tileOption), !parser.isSet(downOption));
-        if (!normals.save(args[1])) {
+        const bool png = args[1].endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
+        if (!(png ? QtUniversalImageLoader::PNGEncoder::save(normals, args[1]) : normals.save(args[1]))) {
             err << "Cannot write " << args[1] << "\n";
             return 1;
         }

@@ -32,7 +32,7 @@
 #include <QSet>
 #include <QtEndian>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <limits>
 #include <memory>
@@ -86,20 +86,19 @@ bool PropertyFileReadVisitor::uncompressPayload(const QByteArray& compressed, QB
     // Inflated with a hard cap instead of qUncompress, which grows its buffer
     // for as long as the stream goes on whatever the header declared: one
     // byte of room beyond the declared size catches a longer stream at once.
+    // libdeflate inflates the whole buffer in one call.
     QByteArray bytes(qsizetype(declared) + 1, Qt::Uninitialized);
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
+    const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!inflater)
         throw std::bad_alloc();
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData() + 4));
-    stream.avail_in = uInt(compressed.size() - 4);
-    stream.next_out = reinterpret_cast<Bytef*>(bytes.data());
-    stream.avail_out = uInt(bytes.size());
-    const int status = inflate(&stream, Z_FINISH);
-    const uLong produced = stream.total_out;
-    inflateEnd(&stream);
-    if (status == Z_MEM_ERROR)
-        throw std::bad_alloc();
-    if (status != Z_STREAM_END || qint64(produced) != declared)
+    size_t consumed = 0;
+    size_t produced = 0;
+    // Bytes after the stream's end are ignored, as zlib's inflate did.
+    const libdeflate_result status
+        = libdeflate_zlib_decompress_ex(inflater.get(), compressed.constData() + 4, size_t(compressed.size() - 4),
+                                        bytes.data(), size_t(bytes.size()), &consumed, &produced);
+    if (status != LIBDEFLATE_SUCCESS || qint64(produced) != declared)
         return false;
     bytes.resize(qsizetype(declared));
     *result = std::move(bytes);

@@ -72,6 +72,7 @@ private slots:
     void emptyContainersGiveEmptyElements();
     void referencesWriteSharedByNameInlineByValue();
     void byteArrayIdsAndPayloads();
+    void largePayloadsRoundTrip();
     void serializerErrorPropagates();
     void roundTripEveryKind();
     void textsXmlCannotCarryKeepTheFileReadable();
@@ -292,6 +293,28 @@ void TestPropertyXml::byteArrayIdsAndPayloads()
     QCOMPARE(qUncompress(first.blobs.value(first.order.at(0))), QByteArray("payload"));
     // An empty value is stored as the bare header of qCompress.
     QCOMPARE(first.blobs.value("kept"), qCompress(QByteArray()));
+}
+
+void TestPropertyXml::largePayloadsRoundTrip()
+{
+    // Maps larger than a deflate band are compressed in bands; every zlib
+    // reader (qUncompress, the project reader) takes the one stream.
+    Document doc;
+    QByteArray map(5 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < map.size(); ++i)
+        map[i] = char((i * 7 / 4096) ^ (i % 13 == 0 ? i >> 3 : 0));
+    doc.get<PropertyByteArray>("bytes")->setValueWithoutUndoAndAnnounceChange(map);
+    doc.get<PropertyByteArray>("more_bytes")->setValueWithoutUndoAndAnnounceChange(QByteArray(2 << 20, 'q'));
+    Serializer serializer;
+    const QString xml = writeXml(&doc, &serializer);
+    QCOMPARE(serializer.order.size(), 2);
+    QCOMPARE(qUncompress(serializer.blobs.value(serializer.order.at(0))), map);
+    QVERIFY(serializer.blobs.value(serializer.order.at(1)).size() < 64 * 1024);
+
+    Document back;
+    readXml(xml, &back, serializer.blobs);
+    QCOMPARE(back.get<PropertyByteArray>("bytes")->value(), map);
+    QCOMPARE(back.get<PropertyByteArray>("more_bytes")->value(), QByteArray(2 << 20, 'q'));
 }
 
 void TestPropertyXml::serializerErrorPropagates()

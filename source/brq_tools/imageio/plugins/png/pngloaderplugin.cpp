@@ -3,6 +3,7 @@
 #include "base/error.h"
 #include "base/filetools.h"
 #include "imageio/gto8bitlossless.h"
+#include "imageio/plugins/png/pngencoder.h"
 #include "imageio/plugins/png/zopflipng.h"
 
 #include <QBuffer>
@@ -55,6 +56,11 @@ void PNGLoaderPlugin::write(const QString& fileName, const QImage& image, const 
     if (level > 0 && work.format() != QImage::Format_Indexed8)
         work = GTo8BitLossless::convertTo8BitLossLess(work);
 
+    if (level <= 1 && PNGEncoder::canEncode(work)) {
+        // Large maps are filtered and deflated on all cores.
+        FileTools::writeAll(fileName, PNGEncoder::encode(work), FileTools::Binary);
+        return;
+    }
     if (level <= 1) {
         QSaveFile file(fileName);
         bool ok = file.open(QIODevice::WriteOnly);

@@ -1,0 +1,173 @@
+#include "base/gparalleldeflate.h"
+
+#include <QThread>
+#include <QThreadPool>
+#include <QtEndian>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace GParallelDeflate {
+
+namespace {
+
+constexpr int kWindow = 1 << 15;
+
+} // namespace
+
+void forEachJob(int count, const std::function<void(int)>& job)
+{
+    const int threads = std::max(1, QThread::idealThreadCount());
+    if (count <= 1 || threads == 1) {
+        for (int i = 0; i < count; ++i)
+            job(i);
+        return;
+    }
+    struct State
+    {
+        std::atomic<int> next{0};
+        int total = 0;
+        const std::function<void(int)>* job = nullptr;
+        std::mutex mutex;
+        std::condition_variable allDone;
+        int completed = 0;
+    };
+    auto state = std::make_shared<State>();
+    state->total = count;
+    // Dereferenced only for a job not yet completed, so only while the caller waits.
+    state->job = &job;
+    auto drain = [](State& s) {
+        int ran = 0;
+        for (int i = s.next.fetch_add(1); i < s.total; i = s.next.fetch_add(1)) {
+            (*s.job)(i);
+            ++ran;
+        }
+        if (ran > 0) {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            s.completed += ran;
+            if (s.completed == s.total)
+                s.allDone.notify_all();
+        }
+    };
+    const int helpers = std::min(count, threads) - 1;
+    for (int i = 0; i < helpers; ++i) {
+        if (!QThreadPool::globalInstance()->tryStart([state, drain] { drain(*state); }))
+            break;
+    }
+    drain(*state);
+    std::unique_lock<std::mutex> lock(state->mutex);
+    state->allDone.wait(lock, [&] { return state->completed == state->total; });
+}
+
+namespace {
+
+struct Band
+{
+    QByteArray deflated;
+    uLong adler = 1;
+    bool outOfMemory = false;
+};
+
+// Raw deflate of one band; all but the last end in a sync flush, which leaves
+// the stream open and byte-aligned so the next band's blocks follow directly.
+void deflateBand(const char* data, qsizetype begin, qsizetype end, bool last, int level, int strategy, Band* band)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, strategy) != Z_OK) {
+        band->outOfMemory = true;
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const Bytef*>(data);
+    if (begin > 0) {
+        const qsizetype primer = std::min<qsizetype>(begin, kWindow);
+        deflateSetDictionary(&stream, bytes + begin - primer, uInt(primer));
+    }
+    const uLong length = uLong(end - begin);
+    band->adler = adler32_z(adler32_z(0, nullptr, 0), bytes + begin, length);
+    band->deflated.resize(qsizetype(deflateBound(&stream, length)) + 64);
+    stream.next_in = const_cast<Bytef*>(bytes + begin);
+    stream.avail_in = uInt(length);
+    qsizetype produced = 0;
+    const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+    for (;;) {
+        stream.next_out = reinterpret_cast<Bytef*>(band->deflated.data() + produced);
+        stream.avail_out = uInt(band->deflated.size() - produced);
+        const int status = deflate(&stream, flush);
+        produced = band->deflated.size() - qsizetype(stream.avail_out);
+        if (status == Z_STREAM_END || (!last && status == Z_OK && stream.avail_out > 0))
+            break;
+        if (status != Z_OK && status != Z_BUF_ERROR) {
+            band->outOfMemory = true;
+            break;
+        }
+        band->deflated.resize(band->deflated.size() * 2);
+    }
+    deflateEnd(&stream);
+    band->deflated.resize(produced);
+}
+
+} // namespace
+
+QByteArray zlibCompress(const char* data, qsizetype size, int level, int strategy)
+{
+    const qsizetype bandCount = std::max<qsizetype>(1, (size + kBandBytes - 1) / kBandBytes);
+    std::vector<Band> bands(static_cast<size_t>(bandCount));
+    forEachJob(int(bandCount), [&](int i) {
+        const qsizetype begin = qsizetype(i) * kBandBytes;
+        const qsizetype end = std::min(size, begin + kBandBytes);
+        // Nothing may leave a job that a pool thread runs.
+        try {
+            deflateBand(data, begin, end, i + 1 == bandCount, level, strategy, &bands[size_t(i)]);
+        } catch (const std::bad_alloc&) {
+            bands[size_t(i)].outOfMemory = true;
+        }
+    });
+
+    qsizetype total = 2 + 4;
+    uLong adler = adler32_z(0, nullptr, 0);
+    for (qsizetype i = 0; i < bandCount; ++i) {
+        const Band& band = bands[size_t(i)];
+        if (band.outOfMemory)
+            throw std::bad_alloc();
+        total += band.deflated.size();
+        const qsizetype begin = i * kBandBytes;
+        adler = adler32_combine(adler, band.adler, z_off_t(std::min(size, begin + kBandBytes) - begin));
+    }
+
+    QByteArray out;
+    out.reserve(total);
+    // The header's level hint as zlib writes it; readers ignore it.
+    const int effective = level == Z_DEFAULT_COMPRESSION ? 6 : level;
+    const int levelFlags = effective < 2 ? 0 : effective < 6 ? 1 : effective == 6 ? 2 : 3;
+    const int header = (0x78 << 8) | (levelFlags << 6);
+    out.append(char(0x78));
+    out.append(char((levelFlags << 6) + (31 - header % 31) % 31));
+    for (const Band& band : bands)
+        out.append(band.deflated);
+    char trailer[4];
+    qToBigEndian(quint32(adler), trailer);
+    out.append(trailer, 4);
+    return out;
+}
+
+QByteArray qCompressed(const QByteArray& data, int level)
+{
+    if (quint64(data.size()) > 0xFFFFFFFFull)
+        return qCompress(data, level);
+    // qCompress of nothing is the bare length.
+    if (data.isEmpty())
+        return QByteArray(4, '\0');
+    char length[4];
+    qToBigEndian(quint32(data.size()), length);
+    return QByteArray(length, 4) + zlibCompress(data.constData(), data.size(), level);
+}
+
+} // namespace GParallelDeflate
