@@ -2,11 +2,14 @@
 
 #include "base/dependencyregistry.h"
 #include "base/glogserver.h"
+#include "imaging/largebuffers.h"
 #include "online/gurlprovider.h"
 #include "shell/gapplicationaddons.h"
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts: large image buffers stay with the process.
+    LargeBuffers::keepFreedBuffers();
     GApplicationAddons::basicInitialization();
     theDependencyRegistry()->setConstructorWith1ParameterForRole<GUrlProvider, GUrlProvider, QString>(
         GApplicationAddons::di_UrlProvider);
