@@ -26,7 +26,7 @@ public:
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     };
 
-    enum class FileNameKind { Open, Save };
+    enum class FileNameKind { Open, Save, Directory };
     struct FileNameRequest
     {
         FileNameKind kind = FileNameKind::Open;

@@ -1,0 +1,231 @@
+#include "control/projectcontroller.h"
+
+#include "control/projecterrorresolver.h"
+#include "control/publishpath.h"
+
+#include "project/body.h"
+#include "project/datamodelreader.h"
+#include "project/datamodelwriter.h"
+#include "project/itemselectionmodel.h"
+#include "project/normalmapprocessor.h"
+#include "project/project.h"
+#include "project/propertyangleimage.h"
+#include "project/sprite.h"
+
+#include "base/error.h"
+#include "base/filetools.h"
+#include "imageio/imageloader.h"
+#include "imaging/normalmapper.h"
+#include "properties/undo/gundostack.h"
+#include "properties/values/propertybool.h"
+#include "properties/values/propertyfilename.h"
+#include "properties/values/propertystring.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QSet>
+
+#include <memory>
+
+ProjectController::ProjectController(QObject* parent)
+    : QObject(parent), mSelectionModel(QSharedPointer<ItemSelectionModel>::create())
+{
+}
+
+ProjectController::~ProjectController()
+{
+    // The selection model's commands live on the project's stack.
+    mSelectionModel->setProject(nullptr);
+}
+
+void ProjectController::setCurrentProject(const QSharedPointer<Project>& project)
+{
+    mSelectionModel->setProject(project.data());
+    mImageExporter.setProject(project);
+    mProject = project;
+}
+
+QSharedPointer<Project> ProjectController::newProject()
+{
+    setCurrentProject(QSharedPointer<Project>::create());
+    mResolverChangedProject = false;
+    return mProject;
+}
+
+QSharedPointer<Project> ProjectController::loadProject(const QString& path, ProjectErrorResolver* resolver)
+{
+    QSharedPointer<Project> project(DataModelReader().readFromFile(path));
+    setCurrentProject(project);
+    mResolverChangedProject = false;
+    mSpriteLoader.loadSprites(project.data(), resolver);
+    project->undoStack()->clear();
+    if (resolver && resolver->projectChanged()) {
+        resolver->showSummary();
+        mResolverChangedProject = true;
+    }
+    return project;
+}
+
+void ProjectController::saveProject(const QString& path)
+{
+    mProject->filename()->setValueWithoutUndoAndAnnounceChange(GFileName(path));
+    DataModelWriter(mProject.data()).writeToFile();
+    mProject->undoStack()->setClean();
+    mResolverChangedProject = false;
+}
+
+void ProjectController::addBodies(const QList<QString>& fileNames)
+{
+    QStringList patterns;
+    const auto formats = QtUniversalImageLoader::ImageLoader::instance()->supportedFormats(true);
+    for (auto it = formats.cbegin(); it != formats.cend(); ++it)
+        patterns.append(QStringLiteral("*.%1").arg(it.key()));
+    const QStringList files = FileTools::replaceDirectoriesByContent(fileNames, patterns);
+
+    Project* project = mProject.data();
+    Body* firstAdded = nullptr;
+    QStringList failed;
+    {
+        auto macro = project->undoStack()->createMacroBlock(QStringLiteral("add bodies"), true);
+        macro.setRollbackIfEmpty();
+        for (const QString& file : files) {
+            auto body = std::make_unique<Body>(project);
+            body->sprite()->filename()->setValueWithoutUndoAndAnnounceChange(GFileName(file));
+            body->name()->setValueWithoutUndoAndAnnounceChange(QFileInfo(file).baseName());
+            if (!body->sprite()->load(QSize(128, 128), false)) {
+                failed.append(file);
+                continue;
+            }
+            body->paintedNormalMap()->setImage(AngleImage(body->sprite()->size(), AngleImage::Pixel(0, 0)),
+                                               QStringLiteral("init normalmap"));
+            Body* added = body.release();
+            project->bodies()->add(added, tr("add body"));
+            if (!firstAdded)
+                firstAdded = added;
+        }
+    }
+    if (firstAdded)
+        mSelectionModel->setSelectedProperties({firstAdded});
+    if (!failed.isEmpty())
+        throw Error(QStringLiteral("Failed to add following files:\n\n") + failed.join(QLatin1Char('\n')));
+}
+
+void ProjectController::deleteBodies(const QList<Body*>& bodies)
+{
+    Project* project = mProject.data();
+    auto macro = project->undoStack()->createMacroBlock(QStringLiteral("remove bodies"), true);
+    QList<Property*> properties;
+    for (Body* body : bodies) {
+        if (body)
+            properties.append(body);
+    }
+    mSelectionModel->deselectProperties(properties);
+    for (Body* body : bodies) {
+        if (body)
+            project->bodies()->remove(body, QStringLiteral("remove body"));
+    }
+}
+
+void ProjectController::reloadSprites()
+{
+    if (mProject)
+        mSpriteLoader.reloadSprites(mProject.data(), false);
+}
+
+bool ProjectController::isModified() const
+{
+    if (!mProject)
+        return false;
+    // A repaired project differs from its file even though nothing can be undone.
+    if (mResolverChangedProject)
+        return true;
+    // Selection commands carry the flag that they leave the data alone, so
+    // the tool-kit's clean test passes over them whatever their text.
+    return !mProject->undoStack()->isClean();
+}
+
+QStringList ProjectController::publishTargets() const
+{
+    const QString directory = mProject->publishDirectory()->value();
+    const QString suffix = mProject->publishNormalmapPostfix()->value();
+    if (!isSafePublishSuffix(suffix))
+        throw Error(QStringLiteral("The normal map suffix '%1' must not contain a path").arg(suffix));
+
+    const auto* bodies = mProject->bodies();
+    QSet<QString> sprites;
+    for (int i = 0; i < bodies->count(); ++i)
+        sprites.insert(canonicalTargetPath(bodies->at(i)->sprite()->filename()->value()));
+
+    QStringList targets;
+    QHash<QString, QString> writers;
+    for (int i = 0; i < bodies->count(); ++i) {
+        const QString spriteFile = bodies->at(i)->sprite()->filename()->value();
+        const QString target =
+            buildPublishFilePathAndCreateDirectory(directory, suffix + QStringLiteral(".png"), spriteFile);
+        const QString canonical = canonicalTargetPath(target);
+        if (sprites.contains(canonical))
+            throw Error(QStringLiteral("Publishing would overwrite the sprite '%1' with a normal map").arg(target));
+        const auto other = writers.constFind(canonical);
+        if (other != writers.cend())
+            throw Error(QStringLiteral("The normal maps of '%1' and '%2' would both be written to '%3'")
+                            .arg(other.value(), spriteFile, target));
+        writers.insert(canonical, spriteFile);
+        targets.append(target);
+    }
+    return targets;
+}
+
+void ProjectController::publish()
+{
+    const bool transparent = mProject->publishTransparentBackground()->value();
+    const bool invertY = mProject->invertYAxis()->value();
+    const bool zAxis8Bit = mProject->zAxis8Bit()->value();
+    // Every target is checked before the first file is written.
+    const QStringList targets = publishTargets();
+    const auto* bodies = mProject->bodies();
+    for (int i = 0; i < bodies->count(); ++i) {
+        Body* body = bodies->at(i);
+        QImage normalMap;
+        {
+            NormalMapProcessor processor(body, invertY, zAxis8Bit);
+            processor.waitForCompletion();
+            normalMap = processor.normalMap();
+        }
+        NormalMapper::clearTransparency(body->sprite()->image(), normalMap, transparent);
+        const QString& path = targets.at(i);
+        QSaveFile file(path);
+        bool written = file.open(QIODevice::WriteOnly);
+        if (written) {
+            QImageWriter writer(&file, "png");
+            written = writer.write(normalMap) && file.commit();
+        }
+        if (!written)
+            throw Error(QStringLiteral("Failed to save normal map '%1'").arg(path));
+    }
+}
+
+Body* ProjectController::firstSelectedBody() const
+{
+    const QList<Body*> selected = mSelectionModel->selectedProperties<Body>();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+bool ProjectController::exportLitSprite(const QString& path, const QPointF& lightOffset)
+{
+    Body* body = firstSelectedBody();
+    return body && mImageExporter.exportLitSprite(body, path, lightOffset);
+}
+
+bool ProjectController::exportAnimation(const QString& path, const QPointF& lightOffset)
+{
+    Body* body = firstSelectedBody();
+    if (!body)
+        return false;
+    // Written beside the target and renamed when complete.
+    QSaveFile file(path);
+    if (!mImageExporter.exportLitAnimation(body, file, lightOffset))
+        return false;
+    return file.commit();
+}
