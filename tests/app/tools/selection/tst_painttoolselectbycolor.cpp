@@ -4,6 +4,10 @@
 #include "tools/selection/painttoolselectbycolor.h"
 #include "widgets/gaction.h"
 #include "widgets/gintedit.h"
+#include "project/body.h"
+#include "project/pixelselectionmodel.h"
+#include "project/project.h"
+#include "properties/undo/gundostack.h"
 
 using namespace selectiontest;
 
@@ -160,6 +164,36 @@ private slots:
         const int steps = int(recorder.emitted.size());
         tool.toleranceChanged(0);
         QCOMPARE(int(recorder.emitted.size()), steps);
+    }
+
+    void clickAndToleranceAreOneStepOnTheDocument()
+    {
+        // The document's own pixel selection model, wired as the editor wires it.
+        Project project;
+        PixelSelectionModel model;
+        model.setProject(&project);
+        auto* body = new Body(&project);
+        project.bodies()->addWithoutUndo(body);
+        PaintToolSelectByColor tool;
+        connect(&tool, &PaintTool::selectionChanged, &model,
+                [&](const FloatImage& mask, const QString& text, bool merge) {
+                    model.setSelection(body, mask, text, merge);
+                });
+        connect(&model, &PixelSelectionModel::selectionChanged, &tool,
+                [&](Body*, const FloatImage& mask) { tool.updateSelection(mask); });
+        const FloatImage before = maskOf(QSize(5, 4), {QRect(4, 0, 1, 1)});
+        model.setSelection(body, before, QStringLiteral("pixel selection changed"), false);
+        const int steps = project.undoStack()->count();
+        tool.activate(sprite(kRows), AngleImage(), model.selection(body));
+        tool.toleranceChanged(0);
+        click(tool, QPointF(0, 0));
+        tool.toleranceChanged(10);
+        tool.toleranceChanged(20);
+        tool.toleranceChanged(255);
+        QCOMPARE(maskString(model.selection(body)), QStringLiteral("#####/#.###/#####/#####"));
+        QCOMPARE(project.undoStack()->count(), steps + 1);
+        project.undoStack()->undo();
+        QCOMPARE(model.selection(body), before);
     }
 
     void plainClicksInARowAreOneStep()
