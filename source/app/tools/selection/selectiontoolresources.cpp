@@ -1,0 +1,28 @@
+#include "tools/selection/selectiontoolresources.h"
+
+#include <QtGlobal>
+
+static void initSelectionToolResources()
+{
+    // Outside any namespace, as the resource macro requires.
+    Q_INIT_RESOURCE(selectiontools);
+}
+
+namespace SelectionToolResources {
+
+void registerResources()
+{
+    static const bool registered = [] {
+        initSelectionToolResources();
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+QIcon icon(const QString& path)
+{
+    registerResources();
+    return QIcon(path);
+}
+
+} // namespace SelectionToolResources
