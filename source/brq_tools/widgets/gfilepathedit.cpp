@@ -2,6 +2,7 @@
 
 #include "widgets/gfiledialog.h"
 #include "base/gsettingsbase.h"
+#include "widgets/gimagebutton.h"
 #include "widgets/glineedit.h"
 #include "widgets/gsvgicon.h"
 #include "widgets/icons.h"
@@ -25,9 +26,7 @@ void GFilePathEdit::buildLayout(QWidget* field)
     auto* layout = new QHBoxLayout(this);
     layout->setSpacing(5);
     layout->setContentsMargins(0, 0, 0, 0);
-    mButton = new QToolButton(this);
-    mButton->setIcon(GSvgIcon(Icons::SmallFolder));
-    mButton->setAutoRaise(true);
+    mButton = new GImageButton(GSvgIcon(Icons::SmallFolder), this);
     mButton->setToolTip(tr("Open file selector"));
     layout->addWidget(field);
     layout->addWidget(mButton);

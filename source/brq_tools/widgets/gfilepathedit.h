@@ -2,6 +2,7 @@
 
 #include "base/keyvaluelist.h"
 #include "properties/values/gfilename.h"
+#include "widgets/gimagebutton.h"
 #include "widgets/gpluggablevalidator.h"
 #include "widgets/gpropertywidget.h"
 
@@ -9,7 +10,6 @@
 
 class GLineEdit;
 class QLineEdit;
-class QToolButton;
 
 // A text field for a path with a button that opens a file or folder dialog.
 class GFilePathEdit : public QWidget
@@ -19,7 +19,7 @@ public:
     using QWidget::QWidget;
     virtual void setDialogTitle(const QString& title) = 0;
     virtual GFileName value() const = 0;
-    QToolButton* dialogButton() const { return mButton; }
+    GImageButton* dialogButton() const { return mButton; }
 
 signals:
     void valueChanged(const GFileName& filename);
@@ -31,7 +31,7 @@ protected:
     // Lays out field and button; the field becomes the focus proxy.
     void buildLayout(QWidget* field);
 
-    QToolButton* mButton = nullptr;
+    GImageButton* mButton = nullptr;
 };
 
 // A folder path; remembers the last chosen folder under "last_<property>".
