@@ -1,5 +1,7 @@
 #include "widgets/gbiteditor.h"
 
+#include "widgets/gwidgetstyles.h"
+
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -187,8 +189,15 @@ void GBitEditor::setValue(int column, unsigned int value)
     if (getValueFromBoxes(column) == value)
         return;
     setValueInBoxes(column, value);
-    mHexEdits.at(column)->setText(hexText(value, bits));
+    writeHex(column, value);
     emit valueChanged(column, value);
+}
+
+void GBitEditor::writeHex(int column, unsigned int value)
+{
+    QLineEdit* edit = mHexEdits.at(column);
+    edit->setText(hexText(value, mColumnBits.at(column)));
+    GWidgetStyles::clear(edit);
 }
 
 void GBitEditor::bitChanged(int column)
@@ -196,7 +205,7 @@ void GBitEditor::bitChanged(int column)
     if (!hasColumn(column))
         return;
     const unsigned int value = getValueFromBoxes(column);
-    mHexEdits.at(column)->setText(hexText(value, mColumnBits.at(column)));
+    writeHex(column, value);
     emit valueChanged(column, value);
 }
 
@@ -204,10 +213,16 @@ void GBitEditor::lineEditChanged(int column)
 {
     if (!hasColumn(column))
         return;
+    QLineEdit* edit = mHexEdits.at(column);
     bool ok = false;
-    unsigned int value = mHexEdits.at(column)->text().toUInt(&ok, 16);
+    unsigned int value = edit->text().toUInt(&ok, 16);
     if (!ok)
         value = 0;
+    // The text stays as typed; the look says that it was not read.
+    if (ok || edit->text().isEmpty())
+        GWidgetStyles::clear(edit);
+    else
+        GWidgetStyles::set(edit, &GWidgetStyles::LineEdit_ErrorStyle);
     value &= mask(mColumnBits.at(column));
     setValueInBoxes(column, value);
     emit valueChanged(column, value);

@@ -63,6 +63,7 @@ protected:
     static void setHexEditWidth(QLineEdit* edit, int bits);
 
 private:
+    void writeHex(int column, unsigned int value);
     bool hasColumn(int column) const { return column >= 0 && column < mHexEdits.size(); }
 
     QGridLayout* mLayout;

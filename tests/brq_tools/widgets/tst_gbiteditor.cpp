@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "widgets/gbiteditor.h"
+#include "widgets/gwidgetstyles.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -144,12 +145,14 @@ void TestGBitEditor::hexToBoxes_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<unsigned int>("value");
-    QTest::newRow("lower case") << 16 << "a5" << "a5" << 0xa5u;
-    QTest::newRow("upper case") << 16 << "BEEF" << "BEEF" << 0xbeefu;
-    QTest::newRow("not hex") << 16 << "xyz" << "xyz" << 0u;
-    QTest::newRow("too long is cut by the field") << 16 << "123456" << "1234" << 0x1234u;
-    QTest::newRow("32 bits") << 32 << "deadbeef" << "deadbeef" << 0xdeadbeefu;
-    QTest::newRow("empty") << 32 << "" << "" << 0u;
+    QTest::addColumn<bool>("errorLook");
+    QTest::newRow("lower case") << 16 << "a5" << "a5" << 0xa5u << false;
+    QTest::newRow("upper case") << 16 << "BEEF" << "BEEF" << 0xbeefu << false;
+    QTest::newRow("not hex") << 16 << "xyz" << "xyz" << 0u << true;
+    QTest::newRow("hex then not") << 16 << "1g" << "1g" << 0u << true;
+    QTest::newRow("too long is cut by the field") << 16 << "123456" << "1234" << 0x1234u << false;
+    QTest::newRow("32 bits") << 32 << "deadbeef" << "deadbeef" << 0xdeadbeefu << false;
+    QTest::newRow("empty") << 32 << "" << "" << 0u << false;
 }
 
 void TestGBitEditor::hexToBoxes()
@@ -158,6 +161,7 @@ void TestGBitEditor::hexToBoxes()
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     QFETCH(unsigned int, value);
+    QFETCH(bool, errorLook);
     GBitEditor editor(nullptr, 1, bits);
     editor.setValue(0, 0x0f0fu);
     QSignalSpy spy(&editor, &GBitEditor::valueChanged);
@@ -171,6 +175,12 @@ void TestGBitEditor::hexToBoxes()
     QCOMPARE(editor.getValueFromBoxes(0), value);
     for (int bit = 0; bit < bits; ++bit)
         QCOMPARE(editor.checkBox(0, bit)->isChecked(), bool((value >> bit) & 1u));
+    QCOMPARE(hex->styleSheet() == GWidgetStyles::LineEdit_ErrorStyle(), errorLook);
+
+    // A click on a box flips its bit and writes a readable text again.
+    editor.checkBox(0, 1)->click();
+    QCOMPARE(hex->text(), GBitEditor::hexText(value ^ 2u, bits));
+    QVERIFY(hex->styleSheet().isEmpty());
 }
 
 void TestGBitEditor::setValue()
