@@ -21,7 +21,7 @@ QString lastKey(const char* property)
 
 } // namespace
 
-void GFilePathEdit::buildLayout(QWidget* field)
+void GAbstractFilePathEdit::buildLayout(QWidget* field)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setSpacing(5);
@@ -37,7 +37,7 @@ void GFilePathEdit::buildLayout(QWidget* field)
 // ---------------------------------------------------------------------------
 
 GDirectoryEdit::GDirectoryEdit(QWidget* parent)
-    : GFilePathEdit(parent)
+    : GAbstractFilePathEdit(parent)
     , mEdit(new GLineEdit(this))
 {
     mEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
@@ -120,7 +120,7 @@ void GDirectoryEdit::stringChanged(const QString& text)
 // ---------------------------------------------------------------------------
 
 GFileNameEdit::GFileNameEdit(QWidget* parent)
-    : GFilePathEdit(parent)
+    : GAbstractFilePathEdit(parent)
     , mEdit(new GLineEdit(this))
 {
     mEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -277,7 +277,7 @@ void GFileNameEdit::revalidate()
 // ---------------------------------------------------------------------------
 
 GSimpleFilePathEdit::GSimpleFilePathEdit(QWidget* parent)
-    : GFilePathEdit(parent)
+    : GAbstractFilePathEdit(parent)
     , mEdit(new QLineEdit(this))
 {
     mEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

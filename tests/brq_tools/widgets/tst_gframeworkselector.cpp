@@ -121,7 +121,15 @@ void TestGFrameworkSelector::form()
     auto* box = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
     QVERIFY(box);
     QCOMPARE(box->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QCOMPARE(list->nextInFocusChain() != nullptr, true);
+    // Tab order: list, search field, check box (the list's own viewport aside).
+    auto nextTabStop = [](QWidget* from) {
+        QWidget* next = from->nextInFocusChain();
+        while (next != from && (from->isAncestorOf(next) || !(next->focusPolicy() & Qt::TabFocus)))
+            next = next->nextInFocusChain();
+        return next;
+    };
+    QCOMPARE(nextTabStop(list), filter);
+    QCOMPARE(nextTabStop(filter), check);
 
     dialog.setTitle(QStringLiteral("New project"), QStringLiteral("<b>Framework:</b>"));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("New project"));

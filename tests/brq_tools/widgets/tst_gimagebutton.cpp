@@ -62,8 +62,8 @@ void TestGImageButton::filePathButtons()
     GDirectoryEdit directory;
     GFileNameEdit fileName;
     GSimpleFilePathEdit simple;
-    for (GFilePathEdit* edit : {static_cast<GFilePathEdit*>(&directory), static_cast<GFilePathEdit*>(&fileName),
-                                static_cast<GFilePathEdit*>(&simple)}) {
+    const QList<GAbstractFilePathEdit*> edits{&directory, &fileName, &simple};
+    for (GAbstractFilePathEdit* edit : edits) {
         edit->resize(300, 30);
         edit->show();
         GImageButton* button = edit->dialogButton();
