@@ -1,9 +1,18 @@
 // Shows the tool-kit's small widgets, a side bar and a tool bar in the light
 // and the dark palette, and writes a screenshot of each:
-//   widgetgallery OUTPUT_FOLDER      writes light.png and dark.png
+//   widgetgallery OUTPUT_FOLDER      writes light.png and dark.png, and
+//                                    inputs-valid.png, inputs-invalid.png and
+//                                    frameworks.png of the input widgets
 //   widgetgallery                    shows the window (switch with Ctrl+D)
 
 #include "widgets/gaction.h"
+#include "widgets/gbiteditor.h"
+#include "widgets/gfilepathedit.h"
+#include "widgets/gframeworkselector.h"
+#include "widgets/glineedit.h"
+#include "widgets/gpointeditwidget.h"
+#include "widgets/gscalewidget.h"
+#include "widgets/gspinbox.h"
 #include "base/gsettingsbase.h"
 #include "widgets/brqmacstyle.h"
 #include "widgets/brqtoolsresources.h"
@@ -28,6 +37,7 @@
 #include <QDir>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QShortcut>
 #include <QSplitter>
@@ -131,6 +141,82 @@ QWidget* buildSmallWidgets(GSpinner** spinner)
     return panel;
 }
 
+// The input widgets, filled with acceptable values or with entries they refuse.
+QWidget* buildInputWidgets(bool valid)
+{
+    auto* panel = new QWidget;
+    auto* layout = new QVBoxLayout(panel);
+
+    auto* directory = new GDirectoryEdit;
+    directory->setPlaceholderText(QStringLiteral("Output folder"));
+    directory->setValue(GFileName(valid ? QStringLiteral("/tmp") : QString()));
+    directory->setMinimumWidth(260);
+    layout->addWidget(row(QStringLiteral("GDirectoryEdit"), directory));
+
+    auto* fileName = new GFileNameEdit;
+    fileName->addValidator([](QWidget*, QString text) {
+        return text.endsWith(QLatin1String(".png")) ? GValidationStateList()
+                                                    : GValidationStateList::error(QStringLiteral("Not a PNG file"));
+    });
+    fileName->setValue(GFileName(valid ? QStringLiteral("/tmp/sprite.png") : QStringLiteral("/tmp/sprite.txt")));
+    fileName->setMinimumWidth(260);
+    layout->addWidget(row(QStringLiteral("GFileNameEdit"), fileName));
+
+    auto* simple = new GSimpleFilePathEdit;
+    simple->setValue(GFileName(QStringLiteral("/tmp/hero.png")));
+    simple->setMinimumWidth(260);
+    layout->addWidget(row(QStringLiteral("GSimpleFilePathEdit"), simple));
+
+    auto* scale = new GScaleWidget;
+    scale->setRange(0.1, 10);
+    scale->addPreset(QStringLiteral("50%"), 0.5);
+    scale->setValue(valid ? 2.5 : 20);
+    scale->setMinimumWidth(120);
+    layout->addWidget(row(QStringLiteral("GScaleWidget"), scale));
+
+    auto* point = new GPointEditWidget;
+    point->setPointF(QPointF(12.5, -3));
+    if (!valid) {
+        // Half-typed: the field waits for digits after the sign.
+        QLineEdit* y = point->yField()->findChild<QLineEdit*>();
+        y->selectAll();
+        y->insert(QStringLiteral("-"));
+    }
+    layout->addWidget(row(QStringLiteral("GPointEditWidget"), point));
+
+    auto* bits = new GBitEditor(nullptr, 2, 8);
+    bits->setLabels({QStringLiteral("visible"), QStringLiteral("locked")});
+    bits->setColumnLabel(0, QStringLiteral("layer A"));
+    bits->setColumnLabel(1, QStringLiteral("layer B"));
+    bits->setValue(0, 0x05);
+    bits->setValue(1, 0xf0);
+    if (!valid) {
+        bits->hexEdit(1)->setText(QStringLiteral("zz"));
+        bits->lineEditChanged(1);
+    }
+    layout->addWidget(row(QStringLiteral("GBitEditor"), bits));
+    layout->addStretch(1);
+    return panel;
+}
+
+// A framework shown by the selector.
+class GalleryFramework : public GFrameworkDescription
+{
+public:
+    GalleryFramework(const QString& id, const QString& name)
+        : mId(id)
+        , mName(name)
+    {
+    }
+    QString identifier() const override { return mId; }
+    QString displayName() const override { return mName; }
+    QIcon icon() const override { return GSvgIcon(Icons::ToolbarSave); }
+
+private:
+    QString mId;
+    QString mName;
+};
+
 void setDark(bool dark)
 {
     QApplication::setPalette(dark ? GWidgetStyles::customDarkPalette() : QApplication::style()->standardPalette());
@@ -200,5 +286,32 @@ int main(int argc, char** argv)
     shoot(QStringLiteral("light.png"));
     setDark(true);
     shoot(QStringLiteral("dark.png"));
+    setDark(false);
+
+    for (const bool valid : {true, false}) {
+        QWidget* inputs = buildInputWidgets(valid);
+        inputs->resize(640, 560);
+        inputs->show();
+        QEventLoop loop;
+        QTimer::singleShot(300, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (!inputs->grab().save(out.filePath(valid ? QStringLiteral("inputs-valid.png")
+                                                    : QStringLiteral("inputs-invalid.png"))))
+            result = 1;
+        delete inputs;
+    }
+
+    const GalleryFramework popular(QStringLiteral("json"), QStringLiteral("JSON (Hash)"));
+    const GalleryFramework generic(QStringLiteral("xml"), QStringLiteral("XML (generic)"));
+    const GalleryFramework old(QStringLiteral("old"), QStringLiteral("Old engine (deprecated)"));
+    const GalleryFramework engine(QStringLiteral("engine"), QStringLiteral("Some engine"));
+    GFrameworkSelector selector(nullptr, {&popular}, {&generic}, {&popular, &generic, &old, &engine},
+                                QStringLiteral("xml"));
+    selector.show();
+    QEventLoop loop;
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (!selector.grab().save(out.filePath(QStringLiteral("frameworks.png"))))
+        result = 1;
     return result;
 }

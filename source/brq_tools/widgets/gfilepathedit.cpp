@@ -2,6 +2,7 @@
 
 #include "widgets/gfiledialog.h"
 #include "base/gsettingsbase.h"
+#include "widgets/gimagebutton.h"
 #include "widgets/glineedit.h"
 #include "widgets/gsvgicon.h"
 #include "widgets/icons.h"
@@ -20,14 +21,12 @@ QString lastKey(const char* property)
 
 } // namespace
 
-void GFilePathEdit::buildLayout(QWidget* field)
+void GAbstractFilePathEdit::buildLayout(QWidget* field)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setSpacing(5);
     layout->setContentsMargins(0, 0, 0, 0);
-    mButton = new QToolButton(this);
-    mButton->setIcon(GSvgIcon(Icons::SmallFolder));
-    mButton->setAutoRaise(true);
+    mButton = new GImageButton(GSvgIcon(Icons::SmallFolder), this);
     mButton->setToolTip(tr("Open file selector"));
     layout->addWidget(field);
     layout->addWidget(mButton);
@@ -38,7 +37,7 @@ void GFilePathEdit::buildLayout(QWidget* field)
 // ---------------------------------------------------------------------------
 
 GDirectoryEdit::GDirectoryEdit(QWidget* parent)
-    : GFilePathEdit(parent)
+    : GAbstractFilePathEdit(parent)
     , mEdit(new GLineEdit(this))
 {
     mEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
@@ -121,7 +120,7 @@ void GDirectoryEdit::stringChanged(const QString& text)
 // ---------------------------------------------------------------------------
 
 GFileNameEdit::GFileNameEdit(QWidget* parent)
-    : GFilePathEdit(parent)
+    : GAbstractFilePathEdit(parent)
     , mEdit(new GLineEdit(this))
 {
     mEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -278,7 +277,7 @@ void GFileNameEdit::revalidate()
 // ---------------------------------------------------------------------------
 
 GSimpleFilePathEdit::GSimpleFilePathEdit(QWidget* parent)
-    : GFilePathEdit(parent)
+    : GAbstractFilePathEdit(parent)
     , mEdit(new QLineEdit(this))
 {
     mEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -2,6 +2,7 @@
 
 #include "base/keyvaluelist.h"
 #include "properties/values/gfilename.h"
+#include "widgets/gimagebutton.h"
 #include "widgets/gpluggablevalidator.h"
 #include "widgets/gpropertywidget.h"
 
@@ -9,17 +10,16 @@
 
 class GLineEdit;
 class QLineEdit;
-class QToolButton;
 
 // A text field for a path with a button that opens a file or folder dialog.
-class GFilePathEdit : public QWidget
+class GAbstractFilePathEdit : public QWidget
 {
     Q_OBJECT
 public:
     using QWidget::QWidget;
     virtual void setDialogTitle(const QString& title) = 0;
     virtual GFileName value() const = 0;
-    QToolButton* dialogButton() const { return mButton; }
+    GImageButton* dialogButton() const { return mButton; }
 
 signals:
     void valueChanged(const GFileName& filename);
@@ -31,11 +31,14 @@ protected:
     // Lays out field and button; the field becomes the focus proxy.
     void buildLayout(QWidget* field);
 
-    QToolButton* mButton = nullptr;
+    GImageButton* mButton = nullptr;
 };
 
+// The earlier name, kept for callers that still use it.
+using GFilePathEdit = GAbstractFilePathEdit;
+
 // A folder path; remembers the last chosen folder under "last_<property>".
-class GDirectoryEdit : public GFilePathEdit, public GPropertyWidget
+class GDirectoryEdit : public GAbstractFilePathEdit, public GPropertyWidget
 {
     Q_OBJECT
 public:
@@ -61,7 +64,7 @@ private:
 };
 
 // A file path for opening or saving, checked by its owner's validators.
-class GFileNameEdit : public GFilePathEdit, public GPluggableValidator<QString>, public GPropertyWidget
+class GFileNameEdit : public GAbstractFilePathEdit, public GPluggableValidator<QString>, public GPropertyWidget
 {
     Q_OBJECT
 public:
@@ -107,7 +110,7 @@ private:
 };
 
 // A path field without binding or validation; every keystroke announces.
-class GSimpleFilePathEdit : public GFilePathEdit
+class GSimpleFilePathEdit : public GAbstractFilePathEdit
 {
     Q_OBJECT
 public:

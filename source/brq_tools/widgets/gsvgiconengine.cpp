@@ -1,5 +1,6 @@
 #include "widgets/gsvgiconengine.h"
 
+#include "widgets/brqtoolsresources.h"
 #include "widgets/colorschemewatcher.h"
 #include "widgets/iconcolortable.h"
 #include "widgets/widgethelper.h"
@@ -100,6 +101,11 @@ void GSvgIconEngine::recolorIcon()
 
 QByteArray GSvgIconEngine::loadSvgData(const QString& path)
 {
+    // The icon bundle lives in a static library and is only registered when
+    // asked; a widget built before that would show a blank icon (an image
+    // button then vanishes altogether), so register it on first need.
+    if (path.startsWith(QLatin1String(":brq_icons/")) && !QFile::exists(path))
+        initBrqToolsResources();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
