@@ -21,11 +21,11 @@
 #include <new>
 
 FilterCreateRim::FilterCreateRim()
-    : Filter((FilterIcons::registerResources(), GSvgIcon(QStringLiteral(":/painttoolicons/create_rim.svg"))),
+    : BodyJobFilter<RimParams>((FilterIcons::registerResources(), GSvgIcon(QStringLiteral(":/painttoolicons/create_rim.svg"))),
              tr("Bevel..."), false),
-      mAlgorithm(new FilterCreateRimAlgorithm),
-      mWorker(new AsyncUpdateThread<RimParams, AngleImage>(mAlgorithm, false))
+      mAlgorithm(new FilterCreateRimAlgorithm)
 {
+    mWorker = new AsyncUpdateThread<RimParams, AngleImage>(mAlgorithm, false);
     QGridLayout* grid = initDialog(tr("Create bevel"));
     QWidget* dialog = mDialog;
 
@@ -153,97 +153,6 @@ FilterCreateRim::RimParams FilterCreateRim::cutParams(int index) const
     if ((!image.isNull() && p.image.isNull()) || p.mask.size() != box.size() || p.normalMap.size() != box.size())
         throw OutOfMemoryError();
     return p;
-}
-
-void FilterCreateRim::activate(QList<Body*> bodies, QList<FloatImage> selections)
-{
-    // Anything of an earlier run still computing is finished and dropped.
-    unregisterObserver();
-    mBodies.clear();
-    mParams.clear();
-    mWorker->clearQueue();
-    mWorker->waitForCompletion();
-
-    mBodies = bodies;
-    mSelections = selections;
-    try {
-        for (int i = 0; i < mBodies.size(); ++i)
-            mParams.append(cutParams(i));
-    } catch (const std::bad_alloc&) {
-        mBodies.clear();
-        mParams.clear();
-        closeAfterFailedActivation();
-        throw OutOfMemoryError();
-    } catch (const OutOfMemoryError&) {
-        mBodies.clear();
-        mParams.clear();
-        closeAfterFailedActivation();
-        throw;
-    }
-    restartUpdate();
-    for (Body* body : std::as_const(mBodies))
-        body->sprite()->registerObserver(this);
-}
-
-void FilterCreateRim::waitForCompletion()
-{
-    mWorker->waitForCompletion();
-}
-
-void FilterCreateRim::restartUpdate()
-{
-    clearJobFailure();
-    mWorker->clearQueue();
-    for (const RimParams& p : std::as_const(mParams)) {
-        if (mBodies.value(p.bodyIndex))
-            mWorker->startUpdate(p);
-    }
-}
-
-void FilterCreateRim::unregisterObserver()
-{
-    for (Body* body : std::as_const(mBodies)) {
-        if (body)
-            body->sprite()->unregister(this);
-    }
-}
-
-void FilterCreateRim::observedObjectChanged(const Observable* observable)
-{
-    bool changed = false;
-    for (int i = 0; i < mBodies.size(); ++i) {
-        if (mBodies.at(i) && mBodies.at(i)->sprite() == observable) {
-            // The new image may have another size: the box is cut again and
-            // clipped to it, with the map and the selection to match.
-            try {
-                mParams[i] = cutParams(i);
-            } catch (const std::bad_alloc&) {
-                showJobFailure(OutOfMemoryError().toString());
-                return;
-            } catch (const OutOfMemoryError& e) {
-                showJobFailure(e.toString());
-                return;
-            }
-            changed = true;
-        }
-    }
-    if (changed)
-        restartUpdate();
-}
-
-void FilterCreateRim::observableDestroyed(const Observable* observable)
-{
-    for (int i = 0; i < mBodies.size(); ++i) {
-        if (mBodies.at(i) && mBodies.at(i)->sprite() == observable)
-            mBodies[i] = nullptr;
-    }
-}
-
-void FilterCreateRim::setAll(const std::function<void(RimParams&)>& change)
-{
-    for (RimParams& p : mParams)
-        change(p);
-    restartUpdate();
 }
 
 void FilterCreateRim::rimWidthChanged(int value)

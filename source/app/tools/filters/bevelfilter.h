@@ -5,7 +5,7 @@
 #include "imaging/angleimage.h"
 #include "imaging/floatimage.h"
 #include "properties/notification/observer.h"
-#include "tools/filters/filter.h"
+#include "tools/filters/bodyjobfilter.h"
 
 #include <QHash>
 #include <QImage>
@@ -18,31 +18,33 @@ class GIntEdit;
 class QCheckBox;
 class QRadioButton;
 
+// One job's input, cut to the part of the body that the job covers.
+struct RimParams
+{
+    QImage image;
+    AngleImage normalMap;
+    // The pixel selection; all 1.0 without one.
+    FloatImage mask;
+    QRect boundingBox;
+    int rimWidth = 0;
+    // Percent of the width.
+    int rimHeight = 100;
+    int smoothness = 0;
+    // The image border is no edge.
+    bool tileMode = false;
+    bool directionUp = true;
+    int bodyIndex = -1;
+};
+
 // "Bevel...": a rim with a quarter-circle profile along each sprite's outline
 // (where it turns transparent, or where its pixel selection ends), added to
 // the body's painted normal map. One background job per body; Apply stores all
 // bodies as one undo step "create rim".
-class FilterCreateRim : public Filter, public Observer
+class FilterCreateRim : public BodyJobFilter<RimParams>
 {
     Q_OBJECT
 public:
-    // One job's input, cut to the part of the body that the job covers.
-    struct RimParams
-    {
-        QImage image;
-        AngleImage normalMap;
-        // The pixel selection; all 1.0 without one.
-        FloatImage mask;
-        QRect boundingBox;
-        int rimWidth = 0;
-        // Percent of the width.
-        int rimHeight = 100;
-        int smoothness = 0;
-        // The image border is no edge.
-        bool tileMode = false;
-        bool directionUp = true;
-        int bodyIndex = -1;
-    };
+    using RimParams = ::RimParams;
 
     FilterCreateRim();
     ~FilterCreateRim() override;
@@ -51,19 +53,6 @@ public:
     void writeSettings(GSettings& settings) override;
     void readSettings(GSettings& settings) override;
 
-    // Throws OutOfMemoryError after closing the filter when the images cannot be cut.
-    void activate(QList<Body*> bodies, QList<FloatImage> selections) override;
-    void waitForCompletion() override;
-
-    // A sprite of the run changed: its body is cut again from the new image.
-    void observedObjectChanged(const Observable* observable) override;
-    void observableDestroyed(const Observable* observable) override;
-
-    void restartUpdate();
-    void unregisterObserver();
-
-    const QList<RimParams>& params() const { return mParams; }
-    AsyncUpdateThread<RimParams, AngleImage>* worker() const { return mWorker; }
     FilterCreateRimAlgorithm* algorithm() const { return mAlgorithm; }
 
 public slots:
@@ -77,15 +66,10 @@ public slots:
     void discardClicked() override;
 
 private:
-    RimParams cutParams(int index) const;
-    void setAll(const std::function<void(RimParams&)>& change);
+    RimParams cutParams(int index) const override;
     void closeRun();
 
-    QList<Body*> mBodies;
-    QList<FloatImage> mSelections;
-    QList<RimParams> mParams;
     FilterCreateRimAlgorithm* mAlgorithm;
-    AsyncUpdateThread<RimParams, AngleImage>* mWorker;
     GIntEdit* mRimWidth = nullptr;
     GIntEdit* mSmoothness = nullptr;
     GIntEdit* mRimHeight = nullptr;

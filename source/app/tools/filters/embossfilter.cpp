@@ -22,11 +22,11 @@
 #include <new>
 
 FilterEmboss::FilterEmboss()
-    : Filter((FilterIcons::registerResources(), GSvgIcon(QStringLiteral(":/painttoolicons/emboss.svg"))),
+    : BodyJobFilter<EmbossParams>((FilterIcons::registerResources(), GSvgIcon(QStringLiteral(":/painttoolicons/emboss.svg"))),
              tr("Emboss..."), false),
-      mAlgorithm(new FilterEmbossAlgorithm),
-      mWorker(new AsyncUpdateThread<EmbossParams, AngleImage>(mAlgorithm, false))
+      mAlgorithm(new FilterEmbossAlgorithm)
 {
+    mWorker = new AsyncUpdateThread<EmbossParams, AngleImage>(mAlgorithm, false);
     QGridLayout* grid = initDialog(tr("Emboss"));
     QWidget* dialog = mDialog;
 
@@ -129,97 +129,6 @@ FilterEmboss::EmbossParams FilterEmboss::cutParams(int index) const
     p.smoothness = mSmoothness->value();
     p.bodyIndex = index;
     return p;
-}
-
-void FilterEmboss::activate(QList<Body*> bodies, QList<FloatImage> selections)
-{
-    // Anything of an earlier run still computing is finished and dropped.
-    unregisterObserver();
-    mBodies.clear();
-    mParams.clear();
-    mWorker->clearQueue();
-    mWorker->waitForCompletion();
-
-    mBodies = bodies;
-    mSelections = selections;
-    try {
-        for (int i = 0; i < mBodies.size(); ++i)
-            mParams.append(cutParams(i));
-    } catch (const std::bad_alloc&) {
-        mBodies.clear();
-        mParams.clear();
-        closeAfterFailedActivation();
-        throw OutOfMemoryError();
-    } catch (const OutOfMemoryError&) {
-        mBodies.clear();
-        mParams.clear();
-        closeAfterFailedActivation();
-        throw;
-    }
-    restartUpdate();
-    for (Body* body : std::as_const(mBodies))
-        body->sprite()->registerObserver(this);
-}
-
-void FilterEmboss::waitForCompletion()
-{
-    mWorker->waitForCompletion();
-}
-
-void FilterEmboss::restartUpdate()
-{
-    clearJobFailure();
-    mWorker->clearQueue();
-    for (const EmbossParams& p : std::as_const(mParams)) {
-        if (mBodies.value(p.bodyIndex))
-            mWorker->startUpdate(p);
-    }
-}
-
-void FilterEmboss::unregisterObserver()
-{
-    for (Body* body : std::as_const(mBodies)) {
-        if (body)
-            body->sprite()->unregister(this);
-    }
-}
-
-void FilterEmboss::observedObjectChanged(const Observable* observable)
-{
-    bool changed = false;
-    for (int i = 0; i < mBodies.size(); ++i) {
-        if (mBodies.at(i) && mBodies.at(i)->sprite() == observable) {
-            // Cut again like on activation: the box follows the new image's
-            // size and the transparent pixels are filled as before.
-            try {
-                mParams[i] = cutParams(i);
-            } catch (const std::bad_alloc&) {
-                showJobFailure(OutOfMemoryError().toString());
-                return;
-            } catch (const OutOfMemoryError& e) {
-                showJobFailure(e.toString());
-                return;
-            }
-            changed = true;
-        }
-    }
-    if (changed)
-        restartUpdate();
-}
-
-void FilterEmboss::observableDestroyed(const Observable* observable)
-{
-    for (int i = 0; i < mBodies.size(); ++i) {
-        if (mBodies.at(i) && mBodies.at(i)->sprite() == observable)
-            mBodies[i] = nullptr;
-    }
-}
-
-void FilterEmboss::setAll(const std::function<void(EmbossParams&)>& change)
-{
-    for (EmbossParams& p : mParams)
-        change(p);
-    restartUpdate();
 }
 
 void FilterEmboss::heightChanged(double value)

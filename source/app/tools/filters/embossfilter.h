@@ -5,7 +5,7 @@
 #include "imaging/angleimage.h"
 #include "imaging/floatimage.h"
 #include "properties/notification/observer.h"
-#include "tools/filters/filter.h"
+#include "tools/filters/bodyjobfilter.h"
 
 #include <QImage>
 #include <QList>
@@ -17,25 +17,27 @@ class GDoubleEdit;
 class GIntEdit;
 class QRadioButton;
 
+// One job's input, cut to the part of the body that the job covers.
+struct EmbossParams
+{
+    // Transparent pixels carry the colour of the nearest visible one.
+    QImage image;
+    AngleImage normalMap;
+    QRect boundingBox;
+    float embossHeight = 0.0f;
+    bool directionUp = true;
+    int smoothness = 1;
+    int bodyIndex = -1;
+};
+
 // "Emboss...": each sprite's brightness read as relief (bright high, dark low)
 // and its slopes added to the body's painted normal map. One background job
 // per body; Apply stores all bodies as one undo step "create embossing".
-class FilterEmboss : public Filter, public Observer
+class FilterEmboss : public BodyJobFilter<EmbossParams>
 {
     Q_OBJECT
 public:
-    // One job's input, cut to the part of the body that the job covers.
-    struct EmbossParams
-    {
-        // Transparent pixels carry the colour of the nearest visible one.
-        QImage image;
-        AngleImage normalMap;
-        QRect boundingBox;
-        float embossHeight = 0.0f;
-        bool directionUp = true;
-        int smoothness = 1;
-        int bodyIndex = -1;
-    };
+    using EmbossParams = ::EmbossParams;
 
     // How far the visible colours reach into the transparent pixels.
     static constexpr int kTransparencyFillDistance = 40;
@@ -47,22 +49,9 @@ public:
     void writeSettings(GSettings& settings) override;
     void readSettings(GSettings& settings) override;
 
-    // Throws OutOfMemoryError after closing the filter when the images cannot be prepared.
-    void activate(QList<Body*> bodies, QList<FloatImage> selections) override;
-    void waitForCompletion() override;
-
-    void observedObjectChanged(const Observable* observable) override;
-    void observableDestroyed(const Observable* observable) override;
-
     // Cuts the body's image and map to the selection's box grown by 10 pixels
     // (the whole sprite without a selection) and fills the transparency.
     void setSubImagesForSelection(EmbossParams* params, Body* body, const FloatImage& selection) const;
-
-    void restartUpdate();
-    void unregisterObserver();
-
-    const QList<EmbossParams>& params() const { return mParams; }
-    AsyncUpdateThread<EmbossParams, AngleImage>* worker() const { return mWorker; }
 
 public slots:
     void heightChanged(double value);
@@ -73,15 +62,10 @@ public slots:
     void updatePreview();
 
 private:
-    EmbossParams cutParams(int index) const;
-    void setAll(const std::function<void(EmbossParams&)>& change);
+    EmbossParams cutParams(int index) const override;
     void closeRun();
 
-    QList<Body*> mBodies;
-    QList<FloatImage> mSelections;
-    QList<EmbossParams> mParams;
     FilterEmbossAlgorithm* mAlgorithm;
-    AsyncUpdateThread<EmbossParams, AngleImage>* mWorker;
     GDoubleEdit* mEmbossHeight = nullptr;
     GIntEdit* mSmoothness = nullptr;
     QRadioButton* mDirectionUp = nullptr;
