@@ -12,12 +12,14 @@
 #include "properties/undo/gundostack.h"
 #include "tools/filters/filter.h"
 #include "tools/painttool.h"
+#include "tools/painttooleraser.h"
 
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTabletEvent>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -351,6 +353,42 @@ private slots:
         QVERIFY(mTool->calls.isEmpty());
         emit mTool->interactionModeChanged(PaintTool::Paint);
         QVERIFY(!(item->flags() & QGraphicsItem::ItemIsMovable));
+    }
+
+    void penEraserEndSwapsToTheEraserForTheStroke()
+    {
+        Body* body = addBody(QSize(40, 30));
+        mScene->createSpritesForSelection({body}, mView->glWidget());
+        PaintToolEraser eraser;
+        mScene->addTool(&eraser);
+        const QPointingDevice eraserEnd(QStringLiteral("pen eraser"), 1, QInputDevice::DeviceType::Stylus,
+                                        QPointingDevice::PointerType::Eraser, QInputDevice::Capability::Pressure, 1, 2);
+        const QPointingDevice tip(QStringLiteral("pen tip"), 2, QInputDevice::DeviceType::Stylus,
+                                  QPointingDevice::PointerType::Pen, QInputDevice::Capability::Pressure, 1, 2);
+        auto tablet = [&](const QPointingDevice& device, qreal pressure) {
+            QTabletEvent event(QEvent::TabletPress, &device, QPointF(1, 1), QPointF(1, 1), pressure, 0, 0, 0, 0, 0,
+                               Qt::NoModifier, Qt::LeftButton, Qt::LeftButton);
+            mScene->tabletEvent(&event);
+        };
+
+        // Without an active tool the eraser end changes nothing.
+        tablet(eraserEnd, 0.5);
+        QVERIFY(!mScene->activeTool());
+
+        mScene->setActiveTool(mTool.get());
+        tablet(eraserEnd, 0.25);
+        QCOMPARE(mScene->activeTool(), static_cast<PaintTool*>(&eraser));
+        QCOMPARE(mScene->pressure(), 0.25f);
+        tablet(tip, 0.75);
+        QCOMPARE(mScene->activeTool(), static_cast<PaintTool*>(mTool.get()));
+
+        // The pen's pressure reaches the tool with the press and ends with the release.
+        const QPoint p = viewPointAt(mScene->currentSprite(), QPointF(4, 4));
+        mouse(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(mTool->calls.first().pressure, 0.75f);
+        QCOMPARE(mScene->pressure(), 1.0f);
+        mScene->setActiveTool(nullptr);
     }
 
     void paintedCursorHidesTheSystemCursor()

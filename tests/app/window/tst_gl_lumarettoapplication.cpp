@@ -157,7 +157,8 @@ private slots:
         auto recorder = std::make_unique<ViewRecorder>(editorView, editorView->viewport());
         ViewRecorder* view = recorder.get();
         window->activateWindow();
-        QTRY_VERIFY(QApplication::activeWindow() == window);
+        // Other programs on the same display may hold the focus for a while.
+        QTRY_VERIFY_WITH_TIMEOUT((window->activateWindow(), QApplication::activeWindow() == window), 20000);
         QTRY_VERIFY(view->viewport->isVisible() && view->viewport->width() > 10);
 
         auto tabletMove = [](const QPoint& global, Qt::MouseButtons buttons) {
