@@ -14,6 +14,8 @@
 #include "tools/painttool.h"
 #include "tools/painttooleraser.h"
 
+#include <QGraphicsRectItem>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
@@ -74,6 +76,11 @@ public:
         calls.append({QStringLiteral("release"), p, pressure, b});
     }
     void updateSelection(FloatImage s) override { selectionUpdates.append(s); }
+    void keyPress(int key, Qt::KeyboardModifiers) override { keys.append(key); }
+    void keyRelease(int key, Qt::KeyboardModifiers) override { keys.append(-key); }
+    QGraphicsItem* toolGraphicsItem() override { return item; }
+    QList<int> keys;
+    QGraphicsItem* item = nullptr;
     QStringList kinds() const
     {
         QStringList out;
@@ -389,6 +396,37 @@ private slots:
         QCOMPARE(mTool->calls.first().pressure, 0.75f);
         QCOMPARE(mScene->pressure(), 1.0f);
         mScene->setActiveTool(nullptr);
+    }
+
+    void toolItemFollowsTheCurrentSpriteAndKeysReachTheTool()
+    {
+        Body* a = addBody(QSize(40, 30));
+        Body* b = addBody(QSize(20, 20));
+        mScene->createSpritesForSelection({a}, mView->glWidget());
+        QGraphicsRectItem shown(QRectF(0, 0, 5, 5));
+        shown.setPos(100, 100);
+        mTool->item = &shown;
+        mScene->setActiveTool(mTool.get());
+        QCOMPARE(shown.parentItem(), static_cast<QGraphicsItem*>(mScene->spriteItem(a)));
+
+        // Another single sprite: the item moves over, back to (0, 0) when it
+        // would lie outside the new sprite.
+        mScene->createSpritesForSelection({b}, mView->glWidget());
+        QCOMPARE(shown.parentItem(), static_cast<QGraphicsItem*>(mScene->spriteItem(b)));
+        QCOMPARE(shown.pos(), QPointF(0, 0));
+        mScene->createSpritesForSelection({a, b}, mView->glWidget());
+        QVERIFY(!shown.parentItem());
+
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(mScene.get(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+        QCoreApplication::sendEvent(mScene.get(), &release);
+        QCOMPARE(mTool->keys, (QList<int>{Qt::Key_Shift, -Qt::Key_Shift}));
+
+        // Without a tool the item leaves the scene; it belongs to the tool.
+        mScene->setActiveTool(nullptr);
+        QVERIFY(!shown.scene());
+        mTool->item = nullptr;
     }
 
     void paintedCursorHidesTheSystemCursor()
