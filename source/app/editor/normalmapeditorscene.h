@@ -1,7 +1,10 @@
 #pragma once
 
 #include "editor/glgraphicsscene.h"
+#include "imaging/angleimage.h"
+#include "imaging/floatimage.h"
 #include "properties/notification/observer.h"
+#include "tools/painttool.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -11,7 +14,11 @@
 #include <QTimer>
 
 class Body;
+class Filter;
 class GLGraphicsLight;
+class PixelSelectionModel;
+class QTabletEvent;
+class ToolCursor;
 class Project;
 class QGraphicsSceneMouseEvent;
 class QOpenGLWidget;
@@ -24,7 +31,7 @@ class NormalMapEditorScene : public GLGraphicsScene, public Observer
 {
     Q_OBJECT
 public:
-    NormalMapEditorScene();
+    explicit NormalMapEditorScene(PixelSelectionModel* pixelSelectionModel = nullptr);
     ~NormalMapEditorScene() override;
 
     GLGraphicsLight* light() const { return mLight; }
@@ -53,6 +60,25 @@ public:
     void observedObjectChanged(const Observable* observable) override;
     void observableDestroyed(const Observable* observable) override;
 
+    void enter() override;
+    void leave() override;
+
+    // Tools and filters announce their previews and commits through signals;
+    // the scene routes them to the current sprite or to every sprite.
+    void addTool(PaintTool* tool);
+    void addFilter(Filter* filter);
+    PaintTool* activeTool() const { return mActiveTool; }
+    PaintTool::InteractionMode interactionMode() const { return mInteractionMode; }
+    ToolCursor* toolCursor() const { return mToolCursor; }
+    QGraphicsItem* toolGraphicsItem() const { return mToolGraphicsItem; }
+    float pressure() const { return mPressure; }
+    PixelSelectionModel* pixelSelectionModel() const { return mPixelSelectionModel; }
+    void adjustSpriteToInteractionMode(SpriteItem* item);
+    void setCursorOnViews(const QCursor& cursor);
+    void setToolGraphicsItem(QGraphicsItem* item);
+    // Called by the view before the mouse events that a pen produces.
+    void tabletEvent(QTabletEvent* event) override;
+
 signals:
     // A background step of a sprite's normal map failed; the last good map stays.
     void processingFailed(const QString& message);
@@ -66,11 +92,34 @@ public slots:
     // Key P: the light goes to the last pointer position.
     void setLightPosition();
 
+    void setActiveTool(PaintTool* tool);
+    void setInteractionMode(PaintTool::InteractionMode mode);
+    void adjustSpritesToInteractionMode();
+    void setScalableCursor(const ScalableToolCursor& cursor);
+    void setTempNormalMapForCurrentSprite(const AngleImage& map, const QRect& rect);
+    void commitNormalMapForCurrentSprite(const QString& undoText);
+    void setSelectionForCurrentSprite(const FloatImage& mask, const QString& undoText, bool mergeable);
+    void setTemporaryNormalMap(Body* body, const AngleImage& map, const QRect& rect);
+    void commitNormalMaps(const QString& undoText);
+    void resetTemporaryNormalMaps();
+    void pixelSelectionChanged(Body* body, const FloatImage& mask);
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
     void observeProject(bool on);
+    void startObserving(SpriteItem* item);
+    void stopObserving(SpriteItem* item);
+    bool toolTakesMouse() const;
+    QPointF spritePos(const QPointF& scenePos) const;
+    FloatImage selectionOf(Body* body) const;
+    void sendCurrentImagesToTool();
 
     GLGraphicsLight* mLight;
     Project* mProject = nullptr;
@@ -85,4 +134,13 @@ private:
     QElapsedTimer mLightClock;
     QSize mEditorSize{-1, -1};
     bool mLightNotPlaced = true;
+    PixelSelectionModel* mPixelSelectionModel;
+    PaintTool::InteractionMode mInteractionMode = PaintTool::Paint;
+    PaintTool* mActiveTool = nullptr;
+    QGraphicsItem* mToolGraphicsItem = nullptr;
+    ToolCursor* mToolCursor;
+    PaintTool* mEraserTool = nullptr;
+    PaintTool* mToolBeforeEraser = nullptr;
+    float mPressure = 1.0f;
+    bool mMousePressed = false;
 };

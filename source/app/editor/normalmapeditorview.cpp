@@ -121,3 +121,21 @@ bool NormalMapEditorView::eventFilter(QObject* watched, QEvent* event)
     }
     return EditorGraphicsView::eventFilter(watched, event);
 }
+
+void NormalMapEditorView::setPaintToolInteractionMode(PaintTool::InteractionMode mode)
+{
+    switch (mode) {
+    case PaintTool::Move:
+        setDragMode(QGraphicsView::RubberBandDrag);
+        setInteractive(true);
+        break;
+    case PaintTool::Pan:
+        setDragMode(QGraphicsView::ScrollHandDrag);
+        setInteractive(false);
+        break;
+    case PaintTool::Paint:
+        setDragMode(QGraphicsView::NoDrag);
+        setInteractive(true);
+        break;
+    }
+}

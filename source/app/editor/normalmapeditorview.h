@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/painttool.h"
 #include "widgets/editorgraphicsview.h"
 
 #include <QPointer>
@@ -22,6 +23,11 @@ public:
     QOpenGLWidget* glWidget() const { return mGLWidget; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+public slots:
+    // Move: rubber band and dragging sprites; Pan: the mouse scrolls; Paint:
+    // the mouse reaches the tool.
+    void setPaintToolInteractionMode(PaintTool::InteractionMode mode);
 
 protected:
     void tabletEvent(QTabletEvent* event) override;

@@ -1,6 +1,7 @@
 #include "window/mainwindow.h"
 
 #include "window/lumarettoapplication.h"
+#include "window/normalmapeditor.h"
 #include "window/publishdialog.h"
 #include "window/spritessidebar.h"
 
@@ -47,31 +48,6 @@ QWidget* makePlaceholderPane(QWidget* parent, const QString& name, int minimumWi
     pane->setMinimumWidth(minimumWidth);
     return pane;
 }
-
-// The middle pane until the editor takes its place: it takes dropped sprite
-// files and folders as the editor does.
-class EditorPlaceholder : public QWidget
-{
-public:
-    explicit EditorPlaceholder(QWidget* parent)
-        : QWidget(parent)
-        , mHelper(new DragDropHelper(this, DragDropHelper::AnyExistingPath))
-    {
-        setObjectName(QStringLiteral("editorPane"));
-        setMinimumWidth(200);
-        setAcceptDrops(true);
-        setAutoFillBackground(true);
-    }
-    DragDropHelper* helper() const { return mHelper; }
-
-protected:
-    void dragEnterEvent(QDragEnterEvent* event) override { mHelper->handleDragEnter(event); }
-    void dragMoveEvent(QDragMoveEvent* event) override { mHelper->handleDragMove(event); }
-    void dropEvent(QDropEvent* event) override { mHelper->handleDropEvent(event); }
-
-private:
-    DragDropHelper* mHelper;
-};
 
 void showError(QWidget* parent, QMessageBox::Icon icon, const QString& text)
 {
@@ -131,8 +107,9 @@ MainWindow::MainWindow()
     GWidgetStyles::set(statusBar(), &GWidgetStyles::StatusBarStyle, false);
     GWidgetStyles::set(mZoomWidget, &GWidgetStyles::EmptyStyle, true);
 
-    auto* editor = new EditorPlaceholder(mSplitter);
-    mEditorPane = editor;
+    mEditor = new NormalMapEditor(mSplitter, selection, mZoomWidget);
+    mEditor->setMinimumWidth(200);
+    mEditorPane = mEditor;
     mSplitter->addWidget(mEditorPane);
     mSplitter->setStretchFactor(1, 1);
 
@@ -143,7 +120,15 @@ MainWindow::MainWindow()
     createMenus();
     createToolbars();
 
-    connect(editor->helper(), &DragDropHelper::filesDropped, this, &MainWindow::addSprites);
+    connect(mEditor, &NormalMapEditor::filesDropped, this, &MainWindow::addSprites);
+    connect(mEditor, &NormalMapEditor::filterActive, this, &MainWindow::lockGuiWhileFilterIsActive);
+    connect(mEditor, &NormalMapEditor::switchDisplayMode, mSpritesSidebar, &SpritesSidebar::changeDisplayMode);
+    connect(mSpritesSidebar, &SpritesSidebar::toggleLightAnimation, mEditor, &NormalMapEditor::toggleLightAnimation);
+    connect(mSpritesSidebar, &SpritesSidebar::displayModeChanged, mEditor, &NormalMapEditor::setDisplayModeOnScene);
+    connect(mSpritesSidebar, &SpritesSidebar::normalMapTextureOverlayChanged, mEditor,
+            &NormalMapEditor::setNormalMapTextureOverlay);
+    if (auto* application = qobject_cast<LumarettoApplication*>(qApp))
+        connect(application, &LumarettoApplication::syncGlobalSettings, mEditor, &NormalMapEditor::syncGlobalSettings);
     connect(mSpritesSidebar, &SpritesSidebar::filesDropped, this, &MainWindow::addSprites);
     connect(mSpritesSidebar, &SpritesSidebar::removeSelectedSprites, this, &MainWindow::removeSprites);
     connect(selection, &ItemSelectionModel::bodySelectionChanged, this, &MainWindow::itemSelectionChanged);
@@ -165,6 +150,7 @@ MainWindow::~MainWindow()
     mSpritesSidebar = nullptr;
     delete mEditorPane;
     mEditorPane = nullptr;
+    mEditor = nullptr;
     delete mProjectController;
     mProjectController = nullptr;
     delete mUndoAction;
@@ -257,6 +243,7 @@ void MainWindow::createMenus()
     mDrawMenu = menuBar()->addMenu(tr("&Draw"));
     mDrawMenu->addSeparator();
     mDrawMenu->addAction(mSelectAllAction);
+    mEditor->addSelectActions(mDrawMenu);
 
     mViewMenu = menuBar()->addMenu(tr("&View"));
     mSpritesSidebar->insertViewActionsIntoMenu(mViewMenu);
@@ -307,6 +294,9 @@ void MainWindow::createToolbars()
 
 void MainWindow::updateProjectInAllWidgets()
 {
+    // The editor lets go of the old project's bodies before the sidebar drops
+    // the last hold on it.
+    mEditor->setProject(mProject.get());
     mSpritesSidebar->setProject(mProject);
     updateUndoRedoActions();
 }
@@ -398,9 +388,7 @@ void MainWindow::readSettings(GSettings& settings)
 
 QPointF MainWindow::lightPosition() const
 {
-    // The editor places the light; until it is there, the light stands over
-    // the sprites' centre.
-    return QPointF();
+    return mEditor->lightPosition();
 }
 
 void MainWindow::setCurrentFileName(QString name)
@@ -581,4 +569,6 @@ void MainWindow::selectAll()
 {
     if (mSpritesSidebar->treeViewHasFocus())
         mProjectController->itemSelectionModel()->selectAll();
+    else
+        mEditor->selectAll();
 }

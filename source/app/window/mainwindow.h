@@ -12,6 +12,7 @@ class GAction;
 class GSettings;
 class GToolBar;
 class ItemSelectionModel;
+class NormalMapEditor;
 class Project;
 class ProjectController;
 class SpritesSidebar;
@@ -57,9 +58,9 @@ public:
     GToolBar* toolBar() const { return mToolBar; }
     ZoomWidget* zoomWidget() const { return mZoomWidget; }
     QSplitter* splitter() const { return mSplitter; }
-    // The middle pane; a plain widget that takes dropped files until the
-    // editor takes its place.
+    // The middle pane: the normal-map editor.
     QWidget* editorPane() const { return mEditorPane; }
+    NormalMapEditor* editor() const { return mEditor; }
     // Where the light stands relative to the sprites' centre for the exports.
     QPointF lightPosition() const;
     // The right pane; a plain widget until the tools sidebar takes its place.
@@ -112,6 +113,7 @@ private:
     QSplitter* mSplitter = nullptr;
     SpritesSidebar* mSpritesSidebar = nullptr;
     QWidget* mEditorPane = nullptr;
+    NormalMapEditor* mEditor = nullptr;
     QWidget* mToolsPane = nullptr;
     QSharedPointer<Project> mProject;
     ProjectController* mProjectController = nullptr;

@@ -1,5 +1,6 @@
 #include "window/lumarettoapplication.h"
 #include "window/mainwindow.h"
+#include "window/normalmapeditor.h"
 #include "window/preferencesdialog.h"
 
 #include "base/outofmemorynotifier.h"
@@ -8,6 +9,7 @@
 #include "widgets/gaction.h"
 #include "widgets/gmodaldialogs.h"
 
+#include "editor/normalmapeditorview.h"
 #include "testmain.h"
 
 #include <QCursor>
@@ -19,29 +21,26 @@
 #include <QTabletEvent>
 #include <QVBoxLayout>
 
-// Stands in for the editor's view: the tablet filter recognises it by class name.
-class NormalMapEditorView : public QWidget
+#include <memory>
+
+// Records what reaches the editor's view and its viewport.
+class ViewRecorder : public QObject
 {
-    Q_OBJECT
 public:
-    explicit NormalMapEditorView(QWidget* parent) : QWidget(parent)
+    ViewRecorder(QWidget* view, QWidget* viewport) : view(view), viewport(viewport)
     {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        viewport = new QWidget(this);
-        viewport->setMouseTracking(true);
-        layout->addWidget(viewport);
+        view->installEventFilter(this);
         viewport->installEventFilter(this);
-        installEventFilter(this);
     }
-    QWidget* viewport = nullptr;
+    QWidget* view;
+    QWidget* viewport;
     QList<QEvent::Type> viewEvents;
     QList<QPoint> viewportMoves;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == this && (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
+        if (watched == view && (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
             viewEvents.append(event->type());
         if (watched == viewport && event->type() == QEvent::MouseMove)
             viewportMoves.append(static_cast<QMouseEvent*>(event)->position().toPoint());
@@ -154,11 +153,12 @@ private slots:
     void penHoverBecomesMouseMoves()
     {
         auto* window = qobject_cast<MainWindow*>(app()->mainWindows().first());
-        auto* view = new NormalMapEditorView(window->editorPane());
-        auto* layout = new QVBoxLayout(window->editorPane());
-        layout->addWidget(view);
+        NormalMapEditorView* editorView = window->editor()->view();
+        auto recorder = std::make_unique<ViewRecorder>(editorView, editorView->viewport());
+        ViewRecorder* view = recorder.get();
         window->activateWindow();
-        QTRY_VERIFY(QApplication::activeWindow() == window);
+        // Other programs on the same display may hold the focus for a while.
+        QTRY_VERIFY_WITH_TIMEOUT((window->activateWindow(), QApplication::activeWindow() == window), 20000);
         QTRY_VERIFY(view->viewport->isVisible() && view->viewport->width() > 10);
 
         auto tabletMove = [](const QPoint& global, Qt::MouseButtons buttons) {
@@ -191,8 +191,13 @@ private slots:
         QCOMPARE(view->viewportMoves.last(), QPoint(7, 8));
 
         // A deleted view is forgotten, not touched.
-        delete layout;
-        delete view;
+        auto* extra = new NormalMapEditorView(window->editorPane());
+        extra->setGeometry(window->editorPane()->rect());
+        extra->show();
+        extra->raise();
+        QTRY_VERIFY(extra->viewport()->isVisible());
+        tabletMove(extra->viewport()->mapToGlobal(QPoint(9, 9)), Qt::NoButton);
+        delete extra;
         tabletMove(outside, Qt::NoButton);
     }
 

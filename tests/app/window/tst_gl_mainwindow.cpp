@@ -1,10 +1,15 @@
 #include "window/lumarettoapplication.h"
 #include "window/mainwindow.h"
+#include "window/normalmapeditor.h"
 #include "window/publishdialog.h"
 #include "window/shapetreeview.h"
 #include "window/spritessidebar.h"
 
 #include "control/projectcontroller.h"
+#include "editor/glgraphicslight.h"
+#include "editor/normalmapeditorscene.h"
+#include "editor/normalmapeditorview.h"
+#include "editor/spriteitem.h"
 #include "project/body.h"
 #include "project/itemselectionmodel.h"
 #include "project/project.h"
@@ -19,6 +24,9 @@
 #include "testmain.h"
 
 #include <QLineEdit>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
+#include <QSplitter>
 #include <QMenuBar>
 #include <QPainter>
 #include <QRegularExpression>
@@ -491,6 +499,66 @@ private slots:
         const QPoint caption = w->spritesSidebar()->mapTo(w, QPoint(20, 8));
         QVERIFY(QColor(light.pixel(caption)).lightness() > 128);
         QVERIFY(QColor(dark.pixel(caption)).lightness() < 128);
+    }
+
+    void editorShowsTheSelectedSpriteLit()
+    {
+        MainWindow* w = window();
+        NormalMapEditor* editor = w->editor();
+        QVERIFY(editor);
+        QCOMPARE(w->editorPane(), static_cast<QWidget*>(editor));
+        QVERIFY(w->splitter()->indexOf(editor) >= 0);
+
+        QImage image(96, 96, QImage::Format_ARGB32);
+        image.fill(QColor(230, 60, 20));
+        const QString path = QDir(mDir.path()).filePath(QStringLiteral("lit.png"));
+        QVERIFY(image.save(path));
+        w->addSprites({path});
+        w->projectController()->itemSelectionModel()->setSelectedProperties(bodies({0}));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        (void)QTest::qWaitForWindowActive(w, 2000);
+        NormalMapEditorView* view = editor->view();
+        if (!view->glWidget()->context() || !view->glWidget()->context()->isValid())
+            QSKIP("No OpenGL context on this display");
+
+        NormalMapEditorScene* scene = editor->scene();
+        QCOMPARE(scene->spriteItems().size(), 1);
+        SpriteItem* item = scene->currentSprite();
+        QVERIFY(item);
+        QCOMPARE(item->body(), w->project()->bodies()->at(0));
+        const QPointF centre = item->pos() + QPointF(48, 48);
+        // The light straight above the sprite's centre lights it fully.
+        scene->light()->setNextPos(centre);
+        QTRY_COMPARE(scene->light()->pos(), centre);
+
+        const int before = scene->frameCount();
+        scene->update();
+        QTRY_VERIFY(scene->frameCount() > before + 1);
+        QVERIFY(!scene->showsStartScreen());
+        const QImage frame = view->glWidget()->grabFramebuffer();
+        const QString folder = qEnvironmentVariable("LUMARETTO_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            w->grab().save(QDir(folder).filePath(QStringLiteral("mainwindow-editor.png")));
+        const qreal ratio = view->glWidget()->devicePixelRatioF();
+        // Beside the light's icon, which sits over the centre.
+        const QPoint at = (QPointF(view->mapFromScene(centre + QPointF(28, 28))) * ratio).toPoint();
+        QVERIFY(frame.rect().contains(at));
+        const QColor lit = frame.pixelColor(at);
+        // The sprite's own red dominates where the light shines; the editor's
+        // checkerboard around it is grey or tinted by the ambient light.
+        QVERIFY2(lit.red() > 2 * lit.blue() && lit.red() > 2 * lit.green(),
+                 qPrintable(QStringLiteral("centre %1").arg(lit.name())));
+        const QColor outside = frame.pixelColor(QPoint(2, 2));
+        QVERIFY(!(outside.red() > 2 * outside.blue() && outside.red() > 2 * outside.green()));
+
+        // The window's light position for the exports is the editor's.
+        QVERIFY(std::abs(w->lightPosition().x()) < 1e-6 && std::abs(w->lightPosition().y()) < 1e-6);
+
+        // The Draw menu offers the pixel-selection commands.
+        const QStringList draw = menuTexts(w->drawMenu());
+        QVERIFY(draw.contains(QStringLiteral("Deselect ")));
+        QVERIFY(draw.contains(QStringLiteral("Invert selection")));
     }
 
     void selectAllInSpriteList()
