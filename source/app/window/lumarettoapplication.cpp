@@ -10,6 +10,7 @@
 #include "base/outofmemorynotifier.h"
 #include "imageio/imageloader.h"
 #include "online/autoupdater.h"
+#include "online/feedbackdialog.h"
 #include "online/metrics.h"
 #include "shell/gfiletyperegistry.h"
 #include "shell/gmainwindow.h"
@@ -139,8 +140,10 @@ void LumarettoApplication::showPreferences()
 
 void LumarettoApplication::showFeedbackDialog()
 {
-    // The feedback form itself is not part of this build yet.
-    GDebug("LumarettoApplication", GDebug::Info) << "feedback requested; the feedback form is not available";
+    // Not modal: the user may look things up in the window while writing.
+    auto* dialog = new FeedbackDialog(currentWindow());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
 }
 
 void LumarettoApplication::updateCheck()
