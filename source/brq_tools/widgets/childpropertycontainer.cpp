@@ -99,7 +99,7 @@ void ChildPropertyContainer::synchronizeLists(PropertyTreeViewModel* model, Prop
         model->beginInsertRows(parent, offset + first, offset + lastNew);
         for (int k = first; k <= lastNew; ++k)
             items.insert(k, new PropertyTreeViewItem(parent->model(), parent, list->at(k),
-                                                     parent->treeSpecification()));
+                                                     parent->treeRules()));
         model->endInsertRows();
     }
 }

@@ -5,21 +5,21 @@
 #include "widgets/propertytreeviewspecification.h"
 
 PropertyTreeViewItem::PropertyTreeViewItem(PropertyTreeViewModel* model, PropertyTreeViewItem* parent,
-                                           Property* property, const PropertyTreeViewSpecification* specification)
-    : mModel(model), mParent(parent), mProperty(property), mSpecification(specification)
+                                           Property* property, const PropertyTreeViewSpecification* rules)
+    : mModel(model), mParent(parent), mProperty(property), mRules(rules)
 {
-    mSpecification->registerObserver(property, this);
-    const QList<Property*> children = mSpecification->childProperties(property);
+    mRules->registerObserver(property, this);
+    const QList<Property*> children = mRules->childProperties(property);
     for (Property* child : children) {
         if (auto* list = dynamic_cast<PropertyList*>(child)) {
             QList<PropertyTreeViewItem*> items;
             items.reserve(list->count());
             for (int i = 0; i < list->count(); ++i)
-                items.append(new PropertyTreeViewItem(model, this, list->at(i), specification));
+                items.append(new PropertyTreeViewItem(model, this, list->at(i), rules));
             mChildren.addListProperty(list, items);
             list->registerObserver(this);
         } else {
-            mChildren.addSimpleProperty(new PropertyTreeViewItem(model, this, child, specification));
+            mChildren.addSimpleProperty(new PropertyTreeViewItem(model, this, child, rules));
         }
     }
     mModel->registerItem(this, property);
@@ -46,10 +46,10 @@ QModelIndex PropertyTreeViewItem::index() const
 
 QVariant PropertyTreeViewItem::displayData(Qt::ItemDataRole role) const
 {
-    return mSpecification->displayData(mProperty, role);
+    return mRules->displayData(mProperty, role);
 }
 
 bool PropertyTreeViewItem::isEditable() const
 {
-    return mSpecification->isEditable(mProperty);
+    return mRules->isEditable(mProperty);
 }

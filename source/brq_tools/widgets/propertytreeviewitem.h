@@ -11,12 +11,12 @@ class PropertyTreeViewModel;
 class PropertyTreeViewSpecification;
 
 // One shown property of a PropertyTreeViewModel. Builds its children as the
-// specification says and follows changes of its watched lists row by row.
+// rules say and follows changes of its watched lists row by row.
 class PropertyTreeViewItem : public Observer
 {
 public:
     PropertyTreeViewItem(PropertyTreeViewModel* model, PropertyTreeViewItem* parent, Property* property,
-                         const PropertyTreeViewSpecification* specification);
+                         const PropertyTreeViewSpecification* rules);
     PropertyTreeViewItem(const PropertyTreeViewItem&) = delete;
     PropertyTreeViewItem& operator=(const PropertyTreeViewItem&) = delete;
     ~PropertyTreeViewItem() override;
@@ -26,7 +26,7 @@ public:
     Property* property() const { return mProperty; }
     PropertyTreeViewItem* parent() const { return mParent; }
     PropertyTreeViewModel* model() const { return mModel; }
-    const PropertyTreeViewSpecification* treeSpecification() const { return mSpecification; }
+    const PropertyTreeViewSpecification* treeRules() const { return mRules; }
     int childCount() const { return mChildren.childCount(); }
     PropertyTreeViewItem* childAt(int i) const { return mChildren.childAt(i); }
     int childPosition(const PropertyTreeViewItem* item) const { return mChildren.childPosition(item); }
@@ -39,5 +39,5 @@ private:
     PropertyTreeViewItem* mParent;
     Property* mProperty;
     ChildPropertyContainer mChildren;
-    const PropertyTreeViewSpecification* mSpecification;
+    const PropertyTreeViewSpecification* mRules;
 };

@@ -3,8 +3,8 @@
 #include "properties/values/property.h"
 #include "widgets/propertytreeviewitem.h"
 
-PropertyTreeViewModel::PropertyTreeViewModel(const PropertyTreeViewSpecification* specification)
-    : QAbstractItemModel(nullptr), mSpecification(specification)
+PropertyTreeViewModel::PropertyTreeViewModel(const PropertyTreeViewSpecification* rules)
+    : QAbstractItemModel(nullptr), mRules(rules)
 {
 }
 
@@ -20,7 +20,7 @@ void PropertyTreeViewModel::setRootNode(Property* property)
     beginResetModel();
     mPendingRenames.clear();
     mRoot.reset();
-    mRoot = std::make_unique<PropertyTreeViewItem>(this, nullptr, property, mSpecification);
+    mRoot = std::make_unique<PropertyTreeViewItem>(this, nullptr, property, mRules);
     endResetModel();
 }
 

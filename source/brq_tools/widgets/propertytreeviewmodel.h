@@ -12,7 +12,7 @@ class Property;
 class PropertyTreeViewItem;
 class PropertyTreeViewSpecification;
 
-// Presents a property tree to Qt's item views as its specification says.
+// Presents a property tree to Qt's item views as its rules say.
 // Changes of watched lists reach the views as single moves or as one removed
 // and one inserted block, so selection and expansion survive them. Renames
 // typed into a view are handed out through rename() on submit; the receiver
@@ -21,7 +21,7 @@ class PropertyTreeViewModel : public QAbstractItemModel
 {
     Q_OBJECT
 public:
-    explicit PropertyTreeViewModel(const PropertyTreeViewSpecification* specification);
+    explicit PropertyTreeViewModel(const PropertyTreeViewSpecification* rules);
     ~PropertyTreeViewModel() override;
 
     void setRootNode(Property* property);
@@ -56,7 +56,7 @@ signals:
 
 private:
     std::unique_ptr<PropertyTreeViewItem> mRoot;
-    const PropertyTreeViewSpecification* mSpecification;
+    const PropertyTreeViewSpecification* mRules;
     QHash<const Property*, PropertyTreeViewItem*> mRegistry;
     QList<QPair<QPersistentModelIndex, QString>> mPendingRenames;
 };
