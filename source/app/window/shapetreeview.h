@@ -1,7 +1,7 @@
 #pragma once
 
 #include "project/body.h"
-#include "widgets/propertytreeviewspecification.h"
+#include "widgets/propertytreeviewrules.h"
 
 #include <QItemSelection>
 #include <QList>
@@ -17,7 +17,7 @@ class PropertyTreeViewModel;
 // What a row of the sprite list shows: one row per body with its name, its
 // sprite's icon, the file name as tool tip, and red text when the sprite did
 // not load.
-class ShapeTreeViewSpec : public PropertyTreeViewSpecification
+class ShapeTreeViewSpec : public PropertyTreeViewRules
 {
 public:
     static ShapeTreeViewSpec* instance();

@@ -2,10 +2,10 @@
 
 #include "properties/values/propertylist.h"
 #include "widgets/propertytreeviewmodel.h"
-#include "widgets/propertytreeviewspecification.h"
+#include "widgets/propertytreeviewrules.h"
 
 PropertyTreeViewItem::PropertyTreeViewItem(PropertyTreeViewModel* model, PropertyTreeViewItem* parent,
-                                           Property* property, const PropertyTreeViewSpecification* rules)
+                                           Property* property, const PropertyTreeViewRules* rules)
     : mModel(model), mParent(parent), mProperty(property), mRules(rules)
 {
     mRules->registerObserver(property, this);

@@ -8,7 +8,7 @@
 
 class Property;
 class PropertyTreeViewModel;
-class PropertyTreeViewSpecification;
+class PropertyTreeViewRules;
 
 // One shown property of a PropertyTreeViewModel. Builds its children as the
 // rules say and follows changes of its watched lists row by row.
@@ -16,7 +16,7 @@ class PropertyTreeViewItem : public Observer
 {
 public:
     PropertyTreeViewItem(PropertyTreeViewModel* model, PropertyTreeViewItem* parent, Property* property,
-                         const PropertyTreeViewSpecification* rules);
+                         const PropertyTreeViewRules* rules);
     PropertyTreeViewItem(const PropertyTreeViewItem&) = delete;
     PropertyTreeViewItem& operator=(const PropertyTreeViewItem&) = delete;
     ~PropertyTreeViewItem() override;
@@ -26,7 +26,7 @@ public:
     Property* property() const { return mProperty; }
     PropertyTreeViewItem* parent() const { return mParent; }
     PropertyTreeViewModel* model() const { return mModel; }
-    const PropertyTreeViewSpecification* treeRules() const { return mRules; }
+    const PropertyTreeViewRules* treeRules() const { return mRules; }
     int childCount() const { return mChildren.childCount(); }
     PropertyTreeViewItem* childAt(int i) const { return mChildren.childAt(i); }
     int childPosition(const PropertyTreeViewItem* item) const { return mChildren.childPosition(item); }
@@ -39,5 +39,5 @@ private:
     PropertyTreeViewItem* mParent;
     Property* mProperty;
     ChildPropertyContainer mChildren;
-    const PropertyTreeViewSpecification* mRules;
+    const PropertyTreeViewRules* mRules;
 };

@@ -3,7 +3,7 @@
 #include "properties/values/property.h"
 #include "widgets/propertytreeviewitem.h"
 
-PropertyTreeViewModel::PropertyTreeViewModel(const PropertyTreeViewSpecification* rules)
+PropertyTreeViewModel::PropertyTreeViewModel(const PropertyTreeViewRules* rules)
     : QAbstractItemModel(nullptr), mRules(rules)
 {
 }

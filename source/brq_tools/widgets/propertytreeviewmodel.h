@@ -10,7 +10,7 @@
 
 class Property;
 class PropertyTreeViewItem;
-class PropertyTreeViewSpecification;
+class PropertyTreeViewRules;
 
 // Presents a property tree to Qt's item views as its rules say.
 // Changes of watched lists reach the views as single moves or as one removed
@@ -21,7 +21,7 @@ class PropertyTreeViewModel : public QAbstractItemModel
 {
     Q_OBJECT
 public:
-    explicit PropertyTreeViewModel(const PropertyTreeViewSpecification* rules);
+    explicit PropertyTreeViewModel(const PropertyTreeViewRules* rules);
     ~PropertyTreeViewModel() override;
 
     void setRootNode(Property* property);
@@ -56,7 +56,7 @@ signals:
 
 private:
     std::unique_ptr<PropertyTreeViewItem> mRoot;
-    const PropertyTreeViewSpecification* mRules;
+    const PropertyTreeViewRules* mRules;
     QHash<const Property*, PropertyTreeViewItem*> mRegistry;
     QList<QPair<QPersistentModelIndex, QString>> mPendingRenames;
 };

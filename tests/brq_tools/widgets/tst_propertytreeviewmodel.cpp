@@ -10,7 +10,7 @@
 #include "properties/values/propertystring.h"
 #include "widgets/propertytreeviewitem.h"
 #include "widgets/propertytreeviewmodel.h"
-#include "widgets/propertytreeviewspecification.h"
+#include "widgets/propertytreeviewrules.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -50,7 +50,7 @@ public:
     Strings* more;
 };
 
-class DocSpec : public PropertyTreeViewSpecification
+class DocSpec : public PropertyTreeViewRules
 {
 public:
     QList<Property*> childProperties(Property* property) const override
@@ -74,7 +74,7 @@ public:
 };
 
 // What the sprite list shows: the bodies under the project.
-class BodySpec : public PropertyTreeViewSpecification
+class BodySpec : public PropertyTreeViewRules
 {
 public:
     QList<Property*> childProperties(Property* property) const override

@@ -1,0 +1,8 @@
+#include "widgets/propertytreeviewrules.h"
+
+PropertyTreeViewRules::~PropertyTreeViewRules() = default;
+
+bool PropertyTreeViewRules::isEditable(Property*) const
+{
+    return false;
+}

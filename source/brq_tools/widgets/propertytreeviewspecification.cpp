@@ -1,8 +1,0 @@
-#include "widgets/propertytreeviewspecification.h"
-
-PropertyTreeViewSpecification::~PropertyTreeViewSpecification() = default;
-
-bool PropertyTreeViewSpecification::isEditable(Property*) const
-{
-    return false;
-}
