@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QPushButton>
 
-GMessageBox::GMessageBox(MessageType type) : mBox(QApplication::activeWindow())
+GMessageBox::GMessageBox(MessageType type) : mBox(new QMessageBox(QApplication::activeWindow()))
 {
     QString icon;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
@@ -30,36 +30,46 @@ GMessageBox::GMessageBox(MessageType type) : mBox(QApplication::activeWindow())
     default:
         return;
     }
-    mBox.setIconPixmap(GSvgPixmap(icon));
+    mBox->setIconPixmap(GSvgPixmap(icon));
     setButtons(buttons, defaultButton);
 }
 
 void GMessageBox::setMessage(const QString& text, const QString& informative)
 {
-    mBox.setText(text);
-    mBox.setInformativeText(informative + QLatin1Char('\n'));
+    mBox->setText(text);
+    mBox->setInformativeText(informative + QLatin1Char('\n'));
 }
 
 void GMessageBox::setButtons(QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
-    mBox.setStandardButtons(buttons);
-    mBox.setDefaultButton(defaultButton);
+    mBox->setStandardButtons(buttons);
+    mBox->setDefaultButton(defaultButton);
 }
 
 QPushButton* GMessageBox::addButton(const QString& text, QMessageBox::ButtonRole role)
 {
-    return mBox.addButton(text, role);
+    return mBox->addButton(text, role);
+}
+
+GMessageBox::~GMessageBox()
+{
+    delete mBox.data();
 }
 
 int GMessageBox::exec()
 {
-    return GModalDialogs::exec(mBox);
+    if (!mBox)
+        return QMessageBox::Cancel;
+    const int result = GModalDialogs::exec(*mBox);
+    return mBox ? result : int(QMessageBox::Cancel);
 }
 
 QMessageBox::ButtonRole GMessageBox::clickedButtonRole()
 {
-    QAbstractButton* button = mBox.clickedButton();
-    return button ? mBox.buttonRole(button) : QMessageBox::InvalidRole;
+    if (!mBox)
+        return QMessageBox::RejectRole;
+    QAbstractButton* button = mBox->clickedButton();
+    return button ? mBox->buttonRole(button) : QMessageBox::InvalidRole;
 }
 
 int GMessageBox::critical(const QString& text, const QString& informative)

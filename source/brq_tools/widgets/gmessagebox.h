@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 
 class QAbstractButton;
@@ -14,6 +15,9 @@ public:
     enum MessageType { Critical = 0, Warning = 1, Information = 2, Question = 3 };
 
     explicit GMessageBox(MessageType type);
+    ~GMessageBox();
+    GMessageBox(const GMessageBox&) = delete;
+    GMessageBox& operator=(const GMessageBox&) = delete;
 
     void setMessage(const QString& text, const QString& informative);
     void setButtons(QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton);
@@ -21,7 +25,7 @@ public:
     int exec();
     QMessageBox::ButtonRole clickedButtonRole();
 
-    QMessageBox& messageBox() { return mBox; }
+    QMessageBox& messageBox() { return *mBox; }
 
     static int critical(const QString& text, const QString& informative);
     static int warning(const QString& text, const QString& informative);
@@ -30,5 +34,7 @@ public:
     static int messagebox(MessageType type, const QString& text, const QString& informative);
 
 private:
-    QMessageBox mBox;
+    // Parented to the active window for placement, so that window may delete
+    // the box first (closed while the box is open): hence a guarded pointer.
+    QPointer<QMessageBox> mBox;
 };

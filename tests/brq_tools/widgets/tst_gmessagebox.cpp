@@ -4,6 +4,7 @@
 #include "widgets/gmessagebox.h"
 #include "widgets/gmodaldialogs.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTimer>
 
@@ -20,6 +21,7 @@ private slots:
     void returnChoosesTheDefault();
     void informativeTextEndsWithLineBreak();
     void customButtonRole();
+    void ownerWindowClosedWhileOpen();
 };
 
 void TestGMessageBox::buttonsByType_data()
@@ -87,6 +89,26 @@ void TestGMessageBox::customButtonRole()
     QTimer::singleShot(0, retry, [retry] { retry->click(); });
     box.exec();
     QCOMPARE(box.clickedButtonRole(), QMessageBox::AcceptRole);
+}
+
+void TestGMessageBox::ownerWindowClosedWhileOpen()
+{
+    auto* window = new QWidget;
+    window->show();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    {
+        GMessageBox box(GMessageBox::Question);
+        QCOMPARE(box.messageBox().parentWidget(), window);
+        // The owner goes away while the box is up: answered as a cancel, and
+        // the box's own end must not free the widget a second time.
+        GModalDialogs::setDialogResponder([&](QDialog&) {
+            delete window;
+            return int(QMessageBox::Yes);
+        });
+        QCOMPARE(box.exec(), int(QMessageBox::Cancel));
+        QCOMPARE(box.clickedButtonRole(), QMessageBox::RejectRole);
+    }
 }
 
 LUMARETTO_TEST_MAIN(TestGMessageBox)
