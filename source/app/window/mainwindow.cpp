@@ -4,6 +4,7 @@
 #include "window/normalmapeditor.h"
 #include "window/publishdialog.h"
 #include "window/spritessidebar.h"
+#include "window/toolssidebar.h"
 
 #include "base/error.h"
 #include "base/gsettings.h"
@@ -39,15 +40,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Stands in for a pane whose widget is not built yet.
-QWidget* makePlaceholderPane(QWidget* parent, const QString& name, int minimumWidth)
-{
-    auto* pane = new QWidget(parent);
-    pane->setObjectName(name);
-    pane->setMinimumWidth(minimumWidth);
-    return pane;
-}
 
 void showError(QWidget* parent, QMessageBox::Icon icon, const QString& text)
 {
@@ -113,7 +105,9 @@ MainWindow::MainWindow()
     mSplitter->addWidget(mEditorPane);
     mSplitter->setStretchFactor(1, 1);
 
-    mToolsPane = makePlaceholderPane(mSplitter, QStringLiteral("toolsPane"), 200);
+    mToolsSidebar = new ToolsSidebar(mSplitter, selection);
+    mEditor->setToolsSidebar(mToolsSidebar);
+    mToolsPane = mToolsSidebar;
     mSplitter->addWidget(mToolsPane);
 
     createActions();
@@ -146,6 +140,7 @@ MainWindow::~MainWindow()
 {
     delete mToolsPane;
     mToolsPane = nullptr;
+    mToolsSidebar = nullptr;
     delete mSpritesSidebar;
     mSpritesSidebar = nullptr;
     delete mEditorPane;
@@ -232,6 +227,7 @@ void MainWindow::createMenus()
     mFileMenu->addAction(mExportLitSpriteAction);
     mFileMenu->addAction(mExportAnimationAction);
     mFileMenu->addSeparator();
+    mToolsSidebar->insertFileActionsIntoMenu(mFileMenu);
 
     mEditMenu = editMenu();
     mEditMenu->addAction(mAddSpritesAction);
@@ -241,8 +237,10 @@ void MainWindow::createMenus()
     mUndoInsertionPoint = mEditMenu->addSeparator();
 
     mDrawMenu = menuBar()->addMenu(tr("&Draw"));
+    mToolsSidebar->insertDrawActionsIntoMenu(mDrawMenu);
     mDrawMenu->addSeparator();
     mDrawMenu->addAction(mSelectAllAction);
+    mToolsSidebar->insertSelectActionsIntoMenu(mDrawMenu);
     mEditor->addSelectActions(mDrawMenu);
 
     mViewMenu = menuBar()->addMenu(tr("&View"));
@@ -367,6 +365,9 @@ void MainWindow::lockGuiWhileFilterIsActive(bool active)
         action->setEnabled(enabled);
     mEditorPane->setAcceptDrops(enabled);
     mSpritesSidebar->setTreeViewEnabled(enabled);
+    // The unlock above enabled every tool; the selection decides again.
+    if (enabled)
+        mToolsSidebar->enableAllowedTools();
 }
 
 void MainWindow::onApplicationStateChange(Qt::ApplicationState state)
@@ -377,13 +378,15 @@ void MainWindow::onApplicationStateChange(Qt::ApplicationState state)
 
 void MainWindow::writeSettings(GSettings& settings)
 {
-    // The tools keep their settings per project file, once the tools sidebar is there.
-    Q_UNUSED(settings);
+    // The tools keep their settings per project file.
+    if (!fileName().isEmpty())
+        mToolsSidebar->writeSettings(settings);
 }
 
 void MainWindow::readSettings(GSettings& settings)
 {
-    Q_UNUSED(settings);
+    if (!fileName().isEmpty())
+        mToolsSidebar->readSettings(settings);
 }
 
 QPointF MainWindow::lightPosition() const

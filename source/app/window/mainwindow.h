@@ -16,6 +16,7 @@ class NormalMapEditor;
 class Project;
 class ProjectController;
 class SpritesSidebar;
+class ToolsSidebar;
 class QAction;
 class QMenu;
 class QSplitter;
@@ -63,8 +64,9 @@ public:
     NormalMapEditor* editor() const { return mEditor; }
     // Where the light stands relative to the sprites' centre for the exports.
     QPointF lightPosition() const;
-    // The right pane; a plain widget until the tools sidebar takes its place.
+    // The right pane: the tools sidebar.
     QWidget* toolsPane() const { return mToolsPane; }
+    ToolsSidebar* toolsSidebar() const { return mToolsSidebar; }
 
 public slots:
     void selectAndAddSprites();
@@ -115,6 +117,7 @@ private:
     QWidget* mEditorPane = nullptr;
     NormalMapEditor* mEditor = nullptr;
     QWidget* mToolsPane = nullptr;
+    ToolsSidebar* mToolsSidebar = nullptr;
     QSharedPointer<Project> mProject;
     ProjectController* mProjectController = nullptr;
     ZoomWidget* mZoomWidget = nullptr;

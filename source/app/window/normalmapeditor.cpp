@@ -1,5 +1,7 @@
 #include "window/normalmapeditor.h"
 
+#include "window/toolssidebar.h"
+
 #include "editor/normalmapeditorscene.h"
 #include "editor/normalmapeditorview.h"
 #include "project/body.h"
@@ -71,6 +73,16 @@ void NormalMapEditor::setProject(Project* project)
     mProject = project;
     mPixelSelectionModel.setProject(project);
     mScene->setProject(project);
+}
+
+void NormalMapEditor::setToolsSidebar(ToolsSidebar* sidebar)
+{
+    connect(sidebar, &ToolsSidebar::paintToolActivated, this, &NormalMapEditor::activatePaintTool);
+    connect(sidebar, &ToolsSidebar::filterActivated, this, &NormalMapEditor::activateFilter);
+    for (PaintTool* tool : sidebar->paintTools())
+        addTool(tool);
+    for (Filter* filter : sidebar->filters())
+        addFilter(filter);
 }
 
 void NormalMapEditor::addTool(PaintTool* tool)

@@ -18,6 +18,7 @@ class NormalMapEditorView;
 class PaintTool;
 class Project;
 class QMenu;
+class ToolsSidebar;
 class ZoomWidget;
 
 // The centre of the main window: the editor view and scene with the window's
@@ -37,7 +38,8 @@ public:
     SpritesSidebar::DisplayMode displayMode() const { return mDisplayMode; }
 
     void setProject(Project* project);
-    // Until the tools sidebar hands them over, tools and filters come one by one.
+    // Routes the sidebar's activations to the scene and registers its tools.
+    void setToolsSidebar(ToolsSidebar* sidebar);
     void addTool(PaintTool* tool);
     void addFilter(Filter* filter);
     void setPreferredDisplayMode(AngleImageTool* tool);
