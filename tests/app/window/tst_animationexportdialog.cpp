@@ -16,6 +16,7 @@
 #include "testmain.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QImageReader>
 #include <QLabel>
 #include <QMovie>
@@ -204,6 +205,34 @@ private slots:
         movie->stop();
         dialog.restartAnimation();
         QCOMPARE(movie->state(), QMovie::Running);
+    }
+
+    // Shown, the settings sit left of the playing preview; with
+    // LUMARETTO_SCREENSHOT_DIR set the dialog is kept as a picture.
+    void shownDialogPlaysBesideTheSettings()
+    {
+        Body* body = addBody(QSize(120, 90), QColor(60, 140, 200));
+        AnimationExportDialog dialog(nullptr, mProject, body, QPointF(50, -20));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(waitForPreview(dialog));
+        QTRY_VERIFY(dialog.movie()->currentFrameNumber() >= 0);
+        QCoreApplication::processEvents();
+        const QImage shot = dialog.grab().toImage();
+        const QString folder = qEnvironmentVariable("LUMARETTO_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            shot.save(QDir(folder).filePath(QStringLiteral("animationexportdialog.png")));
+
+        QWidget* settings = dialog.settingsEditor()->widget();
+        QVERIFY(settings->isVisible());
+        QVERIFY(dialog.sizeLabel()->isVisible());
+        QVERIFY(settings->geometry().bottom() <= dialog.sizeLabel()->geometry().top());
+        const QRect preview = dialog.previewLabel()->geometry();
+        QVERIFY(settings->mapTo(&dialog, QPoint(settings->width(), 0)).x() <= preview.left());
+        QVERIFY(preview.width() >= 120 && preview.height() >= 90);
+        // The preview's centre shows the lit sprite's blue, not the dialog's grey.
+        const QColor middle = shot.pixelColor(preview.center());
+        QVERIFY2(middle.blue() > middle.red() + 40, qPrintable(middle.name()));
     }
 
     void largeSpritePlaysScaledDown()
