@@ -44,10 +44,7 @@ AnimationExportDialog::AnimationExportDialog(QWidget* parent, QSharedPointer<Pro
     : QDialog(parent), mProject(std::move(project)), mBody(body), mLightOffset(lightOffset)
 {
     setupWidgets();
-    if (mProject) {
-        for (const Observable* setting : observedSettings(mProject.get()))
-            setting->registerObserver(this);
-    }
+    observeSettings(true);
     initThread();
     observedObjectChanged(nullptr);
 }
@@ -57,10 +54,7 @@ AnimationExportDialog::~AnimationExportDialog()
     // The worker waits for a render still running; waiting requests are dropped.
     delete mWorker;
     delete mJob;
-    if (mProject) {
-        for (const Observable* setting : observedSettings(mProject.get()))
-            setting->unregister(this);
-    }
+    observeSettings(false);
     mMovie.stop();
     mMovie.setDevice(nullptr);
     mProject.reset();
@@ -147,9 +141,25 @@ int AnimationExportDialog::execute()
         mProject->undoStack()->createMacroBlock(QStringLiteral("change animation settings"), false);
     block.setRollbackIfEmpty();
     const int result = GModalDialogs::exec(*this);
+    // Taking the edits back must not start a render that nobody will see.
+    observeSettings(false);
+    mWorker->clearQueue();
     if (result != QDialog::Accepted)
         block.cancelMacro();
     return result;
+}
+
+void AnimationExportDialog::observeSettings(bool on)
+{
+    if (!mProject || mObserving == on)
+        return;
+    mObserving = on;
+    for (const Observable* setting : observedSettings(mProject.get())) {
+        if (on)
+            setting->registerObserver(this);
+        else
+            setting->unregister(this);
+    }
 }
 
 ImageExporter::AnimationParams AnimationExportDialog::parameters() const

@@ -67,11 +67,13 @@ public slots:
 private:
     void setupWidgets();
     void initThread();
+    void observeSettings(bool on);
 
     QMovie mMovie;
     QBuffer mBuffer;
     PropertyStructEdit* mSettingsEditor = nullptr;
     bool mPreviewRunning = false;
+    bool mObserving = false;
     QSharedPointer<Project> mProject;
     Body* mBody;
     QPointF mLightOffset;

@@ -329,6 +329,8 @@ private slots:
         });
         AnimationExportDialog dialog(nullptr, mProject, body, QPointF());
         QCOMPARE(dialog.execute(), int(QDialog::Rejected));
+        // Taking the edits back renders nothing more: the dialog is done.
+        QVERIFY(dialog.worker()->queue().isEmpty());
         QCOMPARE(mProject->animationExport()->speed()->value(), 5);
         QCOMPARE(mProject->animationExport()->numColors()->value(), 256);
         QCOMPARE(stack->count(), before);
@@ -336,6 +338,10 @@ private slots:
         // The step before the dialog is still the one undo takes back.
         stack->undo();
         QCOMPARE(mProject->lightHeight()->value(), 32);
+
+        dialog.worker()->waitForCompletion();
+        mProject->animationExport()->numFrames()->setValue(30, QStringLiteral("frames"));
+        QVERIFY(!dialog.worker()->isRunning());
     }
 
     void failedRenderIsShownAndTheLastPreviewKeepsPlaying()
