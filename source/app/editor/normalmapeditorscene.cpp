@@ -248,6 +248,7 @@ void NormalMapEditorScene::toggleLightAnimation(bool on)
 {
     if (on) {
         mLightClock.start();
+        mLightClockTicked = 0;
         mLightTimer.start();
     } else {
         mLightTimer.stop();
@@ -256,17 +257,22 @@ void NormalMapEditorScene::toggleLightAnimation(bool on)
 
 void NormalMapEditorScene::animateLight()
 {
-    // The time since the last tick, so the speed does not depend on the timer's jitter.
-    rotateLight(mLightClock.restart());
+    // The time since the last tick, so the speed does not depend on the timer's
+    // jitter. Whole milliseconds per tick would drop about half a millisecond
+    // a tick, a twentieth of the speed at 10 ms ticks.
+    const qint64 now = mLightClock.nsecsElapsed();
+    const qint64 nanoseconds = now - mLightClockTicked;
+    mLightClockTicked = now;
+    rotateLight(double(nanoseconds) / 1e6);
 }
 
-void NormalMapEditorScene::rotateLight(qint64 milliseconds)
+void NormalMapEditorScene::rotateLight(double milliseconds)
 {
     if (mSprites.isEmpty())
         return;
     const QPointF centre = spritesCenter();
     const QPointF v = mLight->nextPos() - centre;
-    const double angle = qDegreesToRadians(double(milliseconds) * 360.0 / 4000.0);
+    const double angle = qDegreesToRadians(milliseconds * 360.0 / 4000.0);
     const double c = std::cos(angle);
     const double s = std::sin(angle);
     mLight->setNextPos(centre + QPointF(v.x() * c - v.y() * s, v.x() * s + v.y() * c));

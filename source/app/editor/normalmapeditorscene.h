@@ -88,7 +88,7 @@ public slots:
     void animateLight();
     // Turns the light about the sprites' centre by the angle that this many
     // milliseconds of rotation make (a full turn in 4000 ms).
-    void rotateLight(qint64 milliseconds);
+    void rotateLight(double milliseconds);
     // Key P: the light goes to the last pointer position.
     void setLightPosition();
 
@@ -132,6 +132,8 @@ private:
     QPointF mLastMousePos{0, 0};
     QTimer mLightTimer;
     QElapsedTimer mLightClock;
+    // The clock's reading at the last rotation step, in nanoseconds.
+    qint64 mLightClockTicked = 0;
     QSize mEditorSize{-1, -1};
     bool mLightNotPlaced = true;
     PixelSelectionModel* mPixelSelectionModel;

@@ -1,5 +1,6 @@
 #include "window/mainwindow.h"
 
+#include "window/animationexportdialog.h"
 #include "window/lumarettoapplication.h"
 #include "window/normalmapeditor.h"
 #include "window/publishdialog.h"
@@ -548,8 +549,11 @@ void MainWindow::exportAnimation()
     const QList<Body*> selected = mProjectController->itemSelectionModel()->selectedProperties<Body>();
     if (selected.size() != 1)
         return;
-    // The animation settings dialog comes with the lit preview; the export
-    // uses the project's stored animation settings.
+    {
+        AnimationExportDialog dialog(this, mProject, selected.first(), lightPosition());
+        if (dialog.execute() != QDialog::Accepted)
+            return;
+    }
     const QFileInfo sprite(selected.first()->sprite()->filename()->value());
     const QString proposal = sprite.path() + QLatin1Char('/') + sprite.completeBaseName() + QStringLiteral(".gif");
     KeyValueList<QString> extensions;

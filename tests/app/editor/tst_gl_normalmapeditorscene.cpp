@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "editor/glgraphicslight.h"
 #include "editor/normalmapeditorscene.h"
 #include "editor/normalmapeditorview.h"
 #include "editor/spriteitem.h"
@@ -9,11 +10,15 @@
 #include "project/project.h"
 #include "project/propertyangleimage.h"
 #include "project/sprite.h"
+#include "imaging/normalmapper.h"
+#include "properties/values/propertyint.h"
 #include "properties/undo/gundostack.h"
 #include "tools/filters/filter.h"
 #include "tools/painttool.h"
 #include "tools/painttooleraser.h"
 
+#include <QElapsedTimer>
+#include <QDir>
 #include <QGraphicsRectItem>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -25,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -150,6 +156,29 @@ class TestGlNormalMapEditorScene : public QObject
         QMouseEvent event(type, QPointF(at), mView->viewport()->mapToGlobal(QPointF(at)), button, buttons,
                           Qt::NoModifier);
         QCoreApplication::sendEvent(mView->viewport(), &event);
+    }
+
+    // Presses on the viewport point, moves in two steps and releases.
+    void drag(const QPoint& from, const QPoint& to)
+    {
+        mouse(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+        mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    }
+
+    // The advance loop stops while the application is inactive; other GL
+    // tests on the same display may have taken the focus.
+    bool ensureAdvancing()
+    {
+        for (int attempt = 0; attempt < 5 && mScene->advanceStopped(); ++attempt) {
+            mWindow->raise();
+            mWindow->activateWindow();
+            QTest::qWaitForWindowActive(mWindow.get(), 1000);
+            QTest::qWait(20);
+        }
+        return !mScene->advanceStopped();
     }
 
 private slots:
@@ -445,6 +474,199 @@ private slots:
         mScene->enter();
         mScene->setScalableCursor(ScalableToolCursor(Qt::CrossCursor));
         QCOMPARE(mView->cursor().shape(), Qt::CrossCursor);
+    }
+
+    void lightFollowsADrag()
+    {
+        Body* body = addBody(QSize(60, 40));
+        mScene->createSpritesForSelection({body}, mView->glWidget());
+        mScene->setActiveTool(mTool.get());
+        GLGraphicsLight* light = mScene->light();
+        QVERIFY(ensureAdvancing());
+        QTRY_VERIFY(!light->hasNextPos());
+        const QPointF start = light->pos();
+        const QPoint from = mView->mapFromScene(start);
+        const QPoint to = from + QPoint(37, -21);
+        QVERIFY(mView->viewport()->rect().contains(to));
+        drag(from, to);
+
+        const QPointF moved = mView->mapToScene(to) - mView->mapToScene(from);
+        QVERIFY(near(light->pos(), start + moved));
+        // The light took the pointer: the tool saw no press.
+        QVERIFY(!mTool->kinds().contains(QStringLiteral("press")));
+        QVERIFY(near(mScene->lightPosition(), light->pos() - mScene->spritesCenter()));
+
+        // The next frames draw the light where it was dropped.
+        const int frames = mScene->frameCount();
+        QTRY_VERIFY(mScene->frameCount() > frames + 1);
+        QVERIFY(near(light->pos(), start + moved));
+    }
+
+    void hiddenLightCannotBeDragged_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("texture") << int(GLSpriteShader::Texture);
+        QTest::newRow("normal map") << int(GLSpriteShader::NormalMap);
+    }
+
+    void hiddenLightCannotBeDragged()
+    {
+        QFETCH(int, mode);
+        Body* body = addBody(QSize(60, 40));
+        mScene->createSpritesForSelection({body}, mView->glWidget());
+        mScene->setDisplayMode(GLSpriteShader::DisplayMode(mode));
+        GLGraphicsLight* light = mScene->light();
+        QVERIFY(ensureAdvancing());
+        QTRY_VERIFY(!light->hasNextPos());
+        const QPointF start = light->pos();
+        const QPoint from = mView->mapFromScene(start);
+        drag(from, from + QPoint(30, 30));
+        QCOMPARE(light->pos(), start);
+    }
+
+    void autoRotationTurnsAQuarterASecond()
+    {
+        Body* body = addBody(QSize(50, 50));
+        mScene->createSpritesForSelection({body}, mView->glWidget());
+        GLGraphicsLight* light = mScene->light();
+        const QPointF centre = mScene->spritesCenter();
+        light->setNextPos(centre + QPointF(80, 0));
+        QVERIFY(ensureAdvancing());
+        QTRY_VERIFY(!light->hasNextPos());
+
+        // Every tick turns by the time since the one before, so the angle
+        // follows the clock however irregular the ticks come. The time of the
+        // last tick seen is known to within one pass of the event loop.
+        QElapsedTimer clock;
+        clock.start();
+        mScene->toggleLightAnimation(true);
+        QPointF last = light->nextPos();
+        qint64 lastTick = 0;
+        while (clock.elapsed() < 10000 && lastTick < 1000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (light->nextPos() != last) {
+                last = light->nextPos();
+                lastTick = clock.elapsed();
+            }
+        }
+        mScene->toggleLightAnimation(false);
+        QVERIFY(lastTick >= 1000);
+        const QPointF v = last - centre;
+        QCOMPARE(qRound(std::hypot(v.x(), v.y())), 80);
+        // Clockwise on screen: y points down, so the angle grows towards +y.
+        const double degrees = std::atan2(v.y(), v.x()) * 180.0 / M_PI;
+        const double expected = lastTick * 360.0 / 4000.0;
+        const double off = std::fmod(degrees - expected + 540.0, 360.0) - 180.0;
+        QVERIFY2(std::abs(off) < 2.0,
+                 qPrintable(QStringLiteral("%1 degrees after %2 ms").arg(degrees).arg(lastTick)));
+
+        // The advance loop brings the drawn light to the turned place.
+        QTRY_COMPARE(light->pos(), last);
+    }
+
+    void displayModesOfALitDome_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("texture") << int(GLSpriteShader::Texture) << QStringLiteral("texture");
+        QTest::newRow("lit surface") << int(GLSpriteShader::LitSurface) << QStringLiteral("litsurface");
+        QTest::newRow("lit texture") << int(GLSpriteShader::LitTexture) << QStringLiteral("littexture");
+        QTest::newRow("normal map") << int(GLSpriteShader::NormalMap) << QStringLiteral("normalmap");
+    }
+
+    // A round sprite with a dome's normals, lit from the upper left: each
+    // display mode shows what it promises, and LUMARETTO_SCREENSHOT_DIR keeps
+    // the frames for a look.
+    void displayModesOfALitDome()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, name);
+        const int side = 160;
+        const double radius = 70;
+        QImage sprite(side, side, QImage::Format_ARGB32);
+        sprite.fill(Qt::transparent);
+        QImage normals(side, side, QImage::Format_RGB32);
+        normals.fill(qRgb(128, 128, 255));
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const double dx = (x + 0.5 - side / 2.0) / radius;
+                const double dy = (y + 0.5 - side / 2.0) / radius;
+                const double rr = dx * dx + dy * dy;
+                if (rr >= 1.0)
+                    continue;
+                sprite.setPixel(x, y, qRgb(40 + x, 200 - y, 90));
+                // Nearly flat in the middle, steeper towards the rim.
+                const double k = 0.6;
+                const double nz = std::sqrt(1.0 - k * k * rr);
+                normals.setPixel(x, y, qRgb(qRound(127.5 + 127.5 * k * dx), qRound(127.5 - 127.5 * k * dy),
+                                            qRound(127.5 + 127.5 * nz)));
+            }
+        }
+        AngleImage slopes;
+        NormalMapper::normalMapToAngleImage(normals, slopes);
+        auto* body = new Body(mProject.get());
+        body->sprite()->setLoadedImage(sprite);
+        body->paintedNormalMap()->setImageWithoutUndoAndAnnounceChange(slopes);
+        mProject->bodies()->addWithoutUndo(body);
+        mProject->lightHeight()->setValue(90, QStringLiteral("height"));
+
+        mScene->createSpritesForSelection({body}, mView->glWidget());
+        SpriteItem* item = mScene->currentSprite();
+        QVERIFY(item);
+        mScene->setDisplayMode(GLSpriteShader::DisplayMode(mode));
+        const QPointF centre = item->pos() + QPointF(side / 2.0, side / 2.0);
+        mScene->light()->setNextPos(centre + QPointF(-45, -45));
+        QVERIFY(ensureAdvancing());
+        QTRY_VERIFY(!mScene->light()->hasNextPos());
+        const int before = mScene->frameCount();
+        mScene->update();
+        QTRY_VERIFY(mScene->frameCount() > before + 1);
+        const QImage frame = mView->glWidget()->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        const QString folder = qEnvironmentVariable("LUMARETTO_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            frame.save(QDir(folder).filePath(QStringLiteral("preview-%1.png").arg(name)));
+
+        const qreal ratio = mView->glWidget()->devicePixelRatioF();
+        const auto at = [&](const QPointF& spritePos) {
+            return QColor(frame.pixel((QPointF(mView->mapFromScene(item->pos() + spritePos)) * ratio).toPoint()));
+        };
+        // Towards the light and away from it, both on the dome, off the light's icon.
+        const QPointF lit(side / 2.0 - 30, side / 2.0 + 10);
+        const QPointF dark(side / 2.0 + 45, side / 2.0 + 45);
+        const QColor litColour = at(lit);
+        const QColor darkColour = at(dark);
+        const QString seen = QStringLiteral("lit %1, dark %2").arg(litColour.name(), darkColour.name());
+        switch (mode) {
+        case GLSpriteShader::Texture: {
+            // The sprite's own colours, unlit.
+            const QColor own = sprite.pixelColor(lit.toPoint());
+            QVERIFY2(std::abs(litColour.red() - own.red()) <= 2 && std::abs(litColour.green() - own.green()) <= 2 &&
+                         std::abs(litColour.blue() - own.blue()) <= 2,
+                     qPrintable(seen));
+            QVERIFY(!mScene->light()->isVisible());
+            break;
+        }
+        case GLSpriteShader::NormalMap: {
+            // The middle is flat; the rim leans outwards.
+            const QColor middle = at(QPointF(side / 2.0, side / 2.0));
+            QVERIFY2(std::abs(middle.red() - 128) <= 3 && std::abs(middle.green() - 128) <= 3 && middle.blue() >= 250,
+                     qPrintable(middle.name()));
+            QVERIFY2(darkColour.red() > 150 && darkColour.green() < 110, qPrintable(seen));
+            QVERIFY(!mScene->light()->isVisible());
+            break;
+        }
+        case GLSpriteShader::LitSurface:
+            // A grey surface: no trace of the sprite's green and red ramp.
+            QVERIFY2(std::abs(litColour.red() - litColour.green()) <= 12, qPrintable(seen));
+            QVERIFY2(litColour.lightness() > darkColour.lightness() + 30, qPrintable(seen));
+            QVERIFY(mScene->light()->isVisible());
+            break;
+        case GLSpriteShader::LitTexture:
+            QVERIFY2(litColour.lightness() > darkColour.lightness() + 20, qPrintable(seen));
+            QVERIFY2(litColour.green() > litColour.blue(), qPrintable(seen));
+            QVERIFY(mScene->light()->isVisible());
+            break;
+        }
     }
 
     void cursorChangeOutsideShowsAPreviewAtTheViewCentre()

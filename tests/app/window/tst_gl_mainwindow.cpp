@@ -1,3 +1,4 @@
+#include "window/animationexportdialog.h"
 #include "window/lumarettoapplication.h"
 #include "window/mainwindow.h"
 #include "window/normalmapeditor.h"
@@ -5,6 +6,7 @@
 #include "window/shapetreeview.h"
 #include "window/spritessidebar.h"
 
+#include "control/imageexporter.h"
 #include "control/projectcontroller.h"
 #include "editor/glgraphicslight.h"
 #include "editor/normalmapeditorscene.h"
@@ -13,8 +15,12 @@
 #include "project/body.h"
 #include "project/itemselectionmodel.h"
 #include "project/project.h"
+#include "project/propertyangleimage.h"
+#include "project/sprite.h"
 #include "properties/undo/gundostack.h"
+#include "properties/values/propertycolor.h"
 #include "properties/values/propertyfilename.h"
+#include "properties/values/propertyint.h"
 #include "properties/values/propertystring.h"
 #include "widgets/gaction.h"
 #include "widgets/gmodaldialogs.h"
@@ -23,7 +29,9 @@
 
 #include "testmain.h"
 
+#include <QImageReader>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QSplitter>
@@ -413,6 +421,65 @@ private slots:
         QCOMPARE(mFileRequests.size(), 2);
     }
 
+    void litSpriteExportUsesTheDraggedLight()
+    {
+        MainWindow* w = window();
+        QImage image(64, 48, QImage::Format_ARGB32);
+        image.fill(QColor(90, 160, 220));
+        const QString path = QDir(mDir.path()).filePath(QStringLiteral("dragged.png"));
+        QVERIFY(image.save(path));
+        w->addSprites({path});
+        w->projectController()->itemSelectionModel()->setSelectedProperties(bodies({0}));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        (void)QTest::qWaitForWindowActive(w, 2000);
+        NormalMapEditorScene* scene = w->editor()->scene();
+        NormalMapEditorView* view = w->editor()->view();
+        GLGraphicsLight* light = scene->light();
+        QTRY_VERIFY(!light->hasNextPos());
+
+        // Drag the light's icon across the view.
+        const QPoint from = view->mapFromScene(light->pos());
+        const QPoint to = from + QPoint(-23, 31);
+        QVERIFY(view->viewport()->rect().contains(from) && view->viewport()->rect().contains(to));
+        const auto mouse = [view](QEvent::Type type, const QPoint& at, Qt::MouseButton button,
+                                  Qt::MouseButtons buttons) {
+            QMouseEvent event(type, QPointF(at), view->viewport()->mapToGlobal(QPointF(at)), button, buttons,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &event);
+        };
+        const QPointF before = w->lightPosition();
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        const QPointF offset = w->lightPosition();
+        const QPointF moved = view->mapToScene(to) - view->mapToScene(from);
+        QVERIFY(std::abs(offset.x() - before.x() - moved.x()) < 1e-6);
+        QVERIFY(std::abs(offset.y() - before.y() - moved.y()) < 1e-6);
+
+        const QString target = QDir(mDir.path()).filePath(QStringLiteral("dragged_lit.png"));
+        mFileAnswers.append(target);
+        w->exportLitSprite();
+        QVERIFY(mBoxes.isEmpty());
+        const QImage written = QImage(target).convertToFormat(QImage::Format_ARGB32);
+
+        // Lit with the light where it was dropped, not where it started.
+        Project* project = w->project().get();
+        Body* body = project->bodies()->at(0);
+        const auto render = [&](const QPointF& at) {
+            return ImageExporter::addBackgroundColor(
+                       ImageExporter::renderLitSprite(body->sprite()->image(), body->paintedNormalMap()->image(),
+                                                      project->lightColor()->value(),
+                                                      project->lightBrightness()->value(), at,
+                                                      project->lightHeight()->value(),
+                                                      project->ambientLightColor()->value()),
+                       QColor(255, 255, 255, 0))
+                .convertToFormat(QImage::Format_ARGB32);
+        };
+        QCOMPARE(written, render(offset));
+        QVERIFY(written != render(before));
+    }
+
     void animationExportProposesGif()
     {
         MainWindow* w = window();
@@ -420,10 +487,31 @@ private slots:
         dir.mkpath(QStringLiteral("anim"));
         QDir sprites(dir.filePath(QStringLiteral("anim")));
         w->addSprites({writeSprite(sprites, QStringLiteral("hero.png"), Qt::red)});
+        // The settings dialog comes first, with the editor's light offset;
+        // cancelled, nothing is asked and nothing written.
+        QList<QPointF> offsets;
+        int answer = QDialog::Rejected;
+        GModalDialogs::setDialogResponder([&](QDialog& dialog) {
+            auto* animation = qobject_cast<AnimationExportDialog*>(&dialog);
+            if (!animation)
+                return int(QDialog::Rejected);
+            offsets.append(animation->lightOffset());
+            return answer;
+        });
         w->exportAnimation();
+        QCOMPARE(offsets, QList<QPointF>{w->lightPosition()});
+        QVERIFY(mFileRequests.isEmpty());
+
+        answer = QDialog::Accepted;
+        const QString target = sprites.filePath(QStringLiteral("out.gif"));
+        mFileAnswers.append(target);
+        w->exportAnimation();
+        QCOMPARE(offsets.size(), 2);
         QCOMPARE(mFileRequests.size(), 1);
         QCOMPARE(mFileRequests.first().caption, QStringLiteral("Save animation"));
         QCOMPARE(mFileRequests.first().directory, sprites.filePath(QStringLiteral("hero.gif")));
+        QVERIFY(mBoxes.isEmpty());
+        QCOMPARE(QImageReader(target).format(), QByteArray("gif"));
     }
 
     void lockWhileFilterIsActive()
