@@ -544,6 +544,210 @@ void splitAtEmptyLines(const uchar* inside, const QRect& box, QRect rect, int de
     }
 }
 
+// The pixels a distance field is computed from: one alpha byte per pixel and the
+// selection over them. The selection is read through a window: sample (x, y)
+// is mask (x - offset, y - offset), and outside the mask the nearest edge sample,
+// truncated. Without a mask every pixel is wholly selected.
+struct FieldSource
+{
+    int w;
+    int h;
+    const uchar* alpha;
+    const float* mask;
+    int maskW;
+    int maskH;
+    int offset;
+
+    // The selection of the pixels x0 .. x1 of row y.
+    void maskRow(int y, int x0, int x1, float* out) const
+    {
+        if (!mask) {
+            std::fill(out, out + (x1 - x0 + 1), 1.0f);
+            return;
+        }
+        int my = y - offset;
+        const bool rowOutside = my < 0 || my >= maskH;
+        my = std::clamp(my, 0, maskH - 1);
+        const float* line = mask + qsizetype(my) * maskW;
+        for (int x = x0; x <= x1; ++x) {
+            const int mx = x - offset;
+            if (!rowOutside && mx >= 0 && mx < maskW)
+                out[x - x0] = line[mx];
+            else
+                out[x - x0] = std::trunc(line[std::clamp(mx, 0, maskW - 1)]);
+        }
+    }
+
+    // Whether any selection sample of the rectangle is neither 0 nor 1.
+    bool partial(const QRect& rect) const
+    {
+        if (!mask)
+            return false;
+        std::atomic<bool> found{false};
+        ParallelRows::forEachBand(rect.top(), rect.bottom() + 1, rect.width(), [&](int first, int end) {
+            std::vector<float> m(static_cast<size_t>(rect.width()));
+            for (int y = first; y < end && !found; ++y) {
+                maskRow(y, rect.left(), rect.right(), m.data());
+                for (float v : m) {
+                    if (v != 0.0f && v != 1.0f) {
+                        found = true;
+                        break;
+                    }
+                }
+            }
+        });
+        return found;
+    }
+};
+
+inline double coverageOf(float mask, uchar alpha)
+{
+    return std::clamp(1.0 - double(mask) * alpha / 255.0, 0.0, 1.0);
+}
+
+FloatImage transformField(const FieldSource& src)
+{
+    const int w = src.w;
+    const int h = src.h;
+    QList<float> out;
+    try {
+        out.resize(qsizetype(std::max(0, w)) * std::max(0, h));
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemoryError();
+    }
+    if (w <= 0 || h <= 0)
+        return FloatImage(w, h, out);
+
+    // Coverage of the transform: everything transparent or unselected is the object
+    // whose distance the opaque pixels get. Only pixels that are not wholly object
+    // take part; all others keep distance 0.
+    std::vector<int> rowMin(size_t(h), w), rowMax(size_t(h), -1);
+    ParallelRows::forEachBand(0, h, w, [&](int first, int end) {
+        std::vector<float> m(static_cast<size_t>(w));
+        for (int y = first; y < end; ++y) {
+            src.maskRow(y, 0, w - 1, m.data());
+            const uchar* a = src.alpha + qsizetype(y) * w;
+            int lo = w, hi = -1;
+            for (int x = 0; x < w; ++x) {
+                if (a[x] != 0 && coverageOf(m[size_t(x)], a[x]) < 1.0) {
+                    if (x < lo)
+                        lo = x;
+                    hi = x;
+                }
+            }
+            rowMin[size_t(y)] = lo;
+            rowMax[size_t(y)] = hi;
+        }
+    });
+    QRect box;
+    for (int y = 0; y < h; ++y)
+        if (rowMax[size_t(y)] >= 0)
+            box |= QRect(QPoint(rowMin[size_t(y)], y), QPoint(rowMax[size_t(y)], y));
+    if (box.isNull())
+        return FloatImage(w, h, out);
+
+    // Parts of the sprite separated by whole rows or columns of object pixels never
+    // read each other's pixels, so each is transformed on a crop of its own, in parallel.
+    std::vector<QRect> parts;
+    {
+        std::vector<uchar> inside(size_t(box.width()) * box.height());
+        ParallelRows::forEachBand(box.top(), box.bottom() + 1, box.width(), [&](int first, int end) {
+            std::vector<float> m(static_cast<size_t>(box.width()));
+            for (int y = first; y < end; ++y) {
+                src.maskRow(y, box.left(), box.right(), m.data());
+                const uchar* a = src.alpha + qsizetype(y) * w + box.left();
+                uchar* line = inside.data() + size_t(y - box.top()) * box.width();
+                for (int x = 0; x < box.width(); ++x)
+                    line[x] = a[x] != 0 && coverageOf(m[size_t(x)], a[x]) < 1.0;
+            }
+        });
+        splitAtEmptyLines(inside.data(), box, box, 0, parts);
+    }
+    std::sort(parts.begin(), parts.end(), [](const QRect& a, const QRect& b) {
+        return qint64(a.width()) * a.height() > qint64(b.width()) * b.height();
+    });
+
+    float* result = out.data();
+    std::atomic<bool> outOfMemory{false};
+    auto transformPart = [&](const QRect& part) {
+        const QRect crop = part.adjusted(-1, -1, 1, 1) & QRect(0, 0, w, h);
+        const int cw = crop.width();
+        const int ch = crop.height();
+        const qsizetype cn = qsizetype(cw) * ch;
+        MallocPtr<short> distx = allocArray<short>(cn, false);
+        MallocPtr<short> disty = allocArray<short>(cn, false);
+        MallocPtr<double> dist = allocArray<double>(cn, false);
+        if (!distx || !disty || !dist) {
+            outOfMemory = true;
+            return;
+        }
+        // Pixels of other parts become object pixels: this part never reads them.
+        auto isMine = [&](int ix, int iy) { return part.contains(ix, iy); };
+        // Without partial selection values the coverage is a function of the alpha
+        // alone: one byte per pixel instead of eight.
+        if (!src.partial(crop)) {
+            MallocPtr<uchar> alpha = allocArray<uchar>(cn, false);
+            if (!alpha) {
+                outOfMemory = true;
+                return;
+            }
+            double table[256];
+            for (int a = 0; a < 256; ++a)
+                table[a] = coverageOf(1.0f, uchar(a));
+            // Filled in parallel: the first touch of fresh pages is the costly part.
+            ParallelRows::forEachBand(0, ch, cw, [&](int first, int end) {
+                std::vector<float> m(static_cast<size_t>(cw));
+                for (int y = first; y < end; ++y) {
+                    const int iy = crop.top() + y;
+                    src.maskRow(iy, crop.left(), crop.right(), m.data());
+                    const uchar* a = src.alpha + qsizetype(iy) * w + crop.left();
+                    uchar* line = alpha.get() + qsizetype(y) * cw;
+                    for (int x = 0; x < cw; ++x)
+                        line[x] = m[size_t(x)] == 1.0f && isMine(crop.left() + x, iy) ? a[x] : uchar(0);
+                }
+            });
+            const AlphaCoverage coverage{alpha.get(), table};
+            runTransform(coverage, ComputedGradient<AlphaCoverage>{coverage, cw, ch}, cw, ch, distx.get(), disty.get(),
+                         dist.get());
+        } else {
+            MallocPtr<double> img = allocArray<double>(cn, false);
+            if (!img) {
+                outOfMemory = true;
+                return;
+            }
+            ParallelRows::forEachBand(0, ch, cw, [&](int first, int end) {
+                std::vector<float> m(static_cast<size_t>(cw));
+                for (int y = first; y < end; ++y) {
+                    const int iy = crop.top() + y;
+                    src.maskRow(iy, crop.left(), crop.right(), m.data());
+                    const uchar* a = src.alpha + qsizetype(iy) * w + crop.left();
+                    double* line = img.get() + qsizetype(y) * cw;
+                    for (int x = 0; x < cw; ++x) {
+                        const double cov = coverageOf(m[size_t(x)], a[x]);
+                        line[x] = (isMine(crop.left() + x, iy) || !(cov < 1.0)) ? cov : 1.0;
+                    }
+                }
+            });
+            const double* coverage = img.get();
+            runTransform(coverage, ComputedGradient<const double*>{coverage, cw, ch}, cw, ch, distx.get(), disty.get(),
+                         dist.get());
+        }
+        for (int iy = part.top(); iy <= part.bottom(); ++iy) {
+            const double* dline = dist.get() + qsizetype(iy - crop.top()) * cw - crop.left();
+            float* oline = result + qsizetype(iy) * w;
+            for (int ix = part.left(); ix <= part.right(); ++ix)
+                oline[ix] = float(std::max(0.0, dline[ix]));
+        }
+    };
+    if (parts.size() == 1)
+        transformPart(parts.front());
+    else
+        QtConcurrent::blockingMap(parts, transformPart);
+    if (outOfMemory)
+        throw OutOfMemoryError();
+    return FloatImage(w, h, out);
+}
+
 } // namespace
 
 void computegradient(const double* img, int w, int h, double* gx, double* gy)
@@ -707,163 +911,86 @@ FloatImage DistanceField::distanceField(const QImage& image, const FloatImage& m
 {
     const int w = mask.width();
     const int h = mask.height();
-    QList<float> out;
-    try {
-        out.resize(qsizetype(w) * h);
-    } catch (const std::bad_alloc&) {
-        throw OutOfMemoryError();
-    }
-    if (w <= 0 || h <= 0)
-        return FloatImage(w, h, out);
-
     const QImage src = as32BitWithAlpha(image);
-    const float* m = mask.constData();
     const int iw = src.width();
     const int ih = src.height();
     const uchar* srcBits = src.constBits();
     const qsizetype srcBpl = src.bytesPerLine();
-
-    // Coverage of the transform: everything transparent or unselected is the object
-    // whose distance the opaque pixels get. Outside a smaller image counts as transparent.
-    auto coverageAt = [&](int x, int y) -> double {
-        int alpha = 0;
-        if (x < iw && y < ih)
-            alpha = int(reinterpret_cast<const quint32*>(srcBits + y * srcBpl)[x] >> 24);
-        return std::clamp(1.0 - double(m[qsizetype(y) * w + x]) * alpha / 255.0, 0.0, 1.0);
-    };
-
-    // Only pixels that are not wholly object take part; all others keep distance 0.
-    std::vector<int> rowMin(size_t(h), w), rowMax(size_t(h), -1);
-    ParallelRows::forEachBand(0, h, w, [&](int first, int end) {
+    MallocPtr<uchar> alpha = allocArray<uchar>(qsizetype(std::max(0, w)) * std::max(0, h), false);
+    if (!alpha)
+        throw OutOfMemoryError();
+    // Outside a smaller image counts as transparent.
+    ParallelRows::forEachBand(0, std::max(0, h), w, [&](int first, int end) {
         for (int y = first; y < end; ++y) {
-            int lo = w, hi = -1;
-            for (int x = 0; x < w; ++x) {
-                if (coverageAt(x, y) < 1.0) {
-                    if (x < lo)
-                        lo = x;
-                    hi = x;
-                }
-            }
-            rowMin[size_t(y)] = lo;
-            rowMax[size_t(y)] = hi;
+            uchar* line = alpha.get() + qsizetype(y) * w;
+            const auto* in = y < ih ? reinterpret_cast<const quint32*>(srcBits + y * srcBpl) : nullptr;
+            for (int x = 0; x < w; ++x)
+                line[x] = in && x < iw ? uchar(in[x] >> 24) : 0;
         }
     });
-    QRect box;
-    for (int y = 0; y < h; ++y)
-        if (rowMax[size_t(y)] >= 0)
-            box |= QRect(QPoint(rowMin[size_t(y)], y), QPoint(rowMax[size_t(y)], y));
-    if (box.isNull())
-        return FloatImage(w, h, out);
+    return transformField(FieldSource{w, h, alpha.get(), mask.constData(), w, h, 0});
+}
 
-    // Parts of the sprite separated by whole rows or columns of object pixels never
-    // read each other's pixels, so each is transformed on a crop of its own, in parallel.
-    std::vector<QRect> parts;
-    {
-        std::vector<uchar> inside(size_t(box.width()) * box.height());
-        ParallelRows::forEachBand(box.top(), box.bottom() + 1, box.width(), [&](int first, int end) {
-            for (int y = first; y < end; ++y) {
-                uchar* line = inside.data() + size_t(y - box.top()) * box.width();
-                for (int x = box.left(); x <= box.right(); ++x)
-                    line[x - box.left()] = coverageAt(x, y) < 1.0;
-            }
-        });
-        splitAtEmptyLines(inside.data(), box, box, 0, parts);
-    }
-    std::sort(parts.begin(), parts.end(), [](const QRect& a, const QRect& b) {
-        return qint64(a.width()) * a.height() > qint64(b.width()) * b.height();
-    });
-
-    float* result = out.data();
+FloatImage DistanceField::outlineDistanceField(const QImage& image, const FloatImage& mask, BorderType type)
+{
+    const QImage src = as32BitWithAlpha(image);
+    const int iw = src.width();
+    const int ih = src.height();
+    const bool masked = !mask.isEmpty();
+    // The field has the bordered mask's size; without a mask, the bordered image's.
+    const int w = (masked ? mask.width() : iw) + 2;
+    const int h = (masked ? mask.height() : ih) + 2;
+    MallocPtr<uchar> alpha = allocArray<uchar>(qsizetype(w) * h, false);
+    if (!alpha)
+        throw OutOfMemoryError();
+    const uchar* srcBits = src.constBits();
+    const qsizetype srcBpl = src.bytesPerLine();
+    const bool repeat = type == BorderRepeat && iw > 0 && ih > 0;
     std::atomic<bool> outOfMemory{false};
-    auto transformPart = [&](const QRect& part) {
-        const QRect crop = part.adjusted(-1, -1, 1, 1) & QRect(0, 0, w, h);
-        const int cw = crop.width();
-        const int ch = crop.height();
-        const qsizetype cn = qsizetype(cw) * ch;
-        MallocPtr<short> distx = allocArray<short>(cn, false);
-        MallocPtr<short> disty = allocArray<short>(cn, false);
-        MallocPtr<double> dist = allocArray<double>(cn, false);
-        if (!distx || !disty || !dist) {
+    ParallelRows::forEachBand(0, h, w, [&](int first, int end) {
+        std::unique_ptr<uchar[]> reduced(new (std::nothrow) uchar[size_t(std::max(1, iw))]);
+        std::unique_ptr<uchar[]> column(new (std::nothrow) uchar[size_t(std::max(1, iw))]);
+        if (!reduced || !column) {
             outOfMemory = true;
             return;
         }
-        // Without partial selection values the coverage is a function of the alpha
-        // alone: one byte per pixel instead of eight.
-        std::atomic<bool> partial{false};
-        ParallelRows::forEachBand(crop.top(), crop.bottom() + 1, cw, [&](int first, int end) {
-            for (int y = first; y < end && !partial; ++y) {
-                const float* line = m + qsizetype(y) * w;
-                for (int x = crop.left(); x <= crop.right(); ++x) {
-                    if (line[x] != 0.0f && line[x] != 1.0f) {
-                        partial = true;
-                        break;
-                    }
-                }
+        auto alphaLine = [&](int iy) { return reinterpret_cast<const quint32*>(srcBits + iy * srcBpl); };
+        for (int y = first; y < end; ++y) {
+            uchar* line = alpha.get() + qsizetype(y) * w;
+            int iy = y - 1;
+            if (repeat)
+                iy = std::clamp(iy, 0, ih - 1);
+            if (iy < 0 || iy >= ih || y >= ih + 2) {
+                std::memset(line, 0, size_t(w));
+                continue;
             }
-        });
-        auto isMine = [&](int ix, int iy) { return part.contains(ix, iy); };
-        if (!partial) {
-            MallocPtr<uchar> alpha = allocArray<uchar>(cn, false);
-            if (!alpha) {
-                outOfMemory = true;
-                return;
+            // The fringe: an alpha above 0 whose 3 x 3 neighbours inside the image all
+            // have alpha above 0 becomes opaque, as thresholding, eroding and taking
+            // the maximum with the alpha before would make it.
+            const quint32* at = alphaLine(iy);
+            const quint32* above = iy > 0 ? alphaLine(iy - 1) : nullptr;
+            const quint32* below = iy < ih - 1 ? alphaLine(iy + 1) : nullptr;
+            for (int x = 0; x < iw; ++x)
+                column[size_t(x)] = (at[x] >> 24) != 0 && (!above || (above[x] >> 24) != 0)
+                                    && (!below || (below[x] >> 24) != 0);
+            for (int x = 0; x < iw; ++x) {
+                const bool solid = column[size_t(x)] && (x == 0 || column[size_t(x - 1)])
+                                   && (x == iw - 1 || column[size_t(x + 1)]);
+                reduced[size_t(x)] = solid ? uchar(255) : uchar(at[x] >> 24);
             }
-            double table[256];
-            for (int a = 0; a < 256; ++a)
-                table[a] = std::clamp(1.0 - double(1.0f) * a / 255.0, 0.0, 1.0);
-            // Filled in parallel: the first touch of fresh pages is the costly part.
-            ParallelRows::forEachBand(0, ch, cw, [&](int first, int end) {
-                for (int y = first; y < end; ++y) {
-                    const int iy = crop.top() + y;
-                    uchar* line = alpha.get() + qsizetype(y) * cw;
-                    for (int x = 0; x < cw; ++x) {
-                        const int ix = crop.left() + x;
-                        int value = 0;
-                        // Pixels of other parts become object pixels: this part never reads them.
-                        if (ix < iw && iy < ih && m[qsizetype(iy) * w + ix] == 1.0f && isMine(ix, iy))
-                            value = int(reinterpret_cast<const quint32*>(srcBits + iy * srcBpl)[ix] >> 24);
-                        line[x] = uchar(value);
-                    }
-                }
-            });
-            const AlphaCoverage coverage{alpha.get(), table};
-            runTransform(coverage, ComputedGradient<AlphaCoverage>{coverage, cw, ch}, cw, ch, distx.get(), disty.get(),
-                         dist.get());
-        } else {
-            MallocPtr<double> img = allocArray<double>(cn, false);
-            if (!img) {
-                outOfMemory = true;
-                return;
+            // Columns past the bordered image (a wider mask) read as transparent.
+            for (int x = 0; x < w; ++x) {
+                int ix = x - 1;
+                if (repeat)
+                    ix = std::clamp(ix, 0, iw - 1);
+                line[x] = x < iw + 2 && ix >= 0 && ix < iw ? reduced[size_t(ix)] : uchar(0);
             }
-            ParallelRows::forEachBand(0, ch, cw, [&](int first, int end) {
-                for (int y = first; y < end; ++y) {
-                    const int iy = crop.top() + y;
-                    double* line = img.get() + qsizetype(y) * cw;
-                    for (int x = 0; x < cw; ++x) {
-                        const int ix = crop.left() + x;
-                        const double cov = coverageAt(ix, iy);
-                        line[x] = (isMine(ix, iy) || !(cov < 1.0)) ? cov : 1.0;
-                    }
-                }
-            });
-            const double* coverage = img.get();
-            runTransform(coverage, ComputedGradient<const double*>{coverage, cw, ch}, cw, ch, distx.get(), disty.get(),
-                         dist.get());
         }
-        for (int iy = part.top(); iy <= part.bottom(); ++iy) {
-            const double* dline = dist.get() + qsizetype(iy - crop.top()) * cw - crop.left();
-            float* oline = result + qsizetype(iy) * w;
-            for (int ix = part.left(); ix <= part.right(); ++ix)
-                oline[ix] = float(std::max(0.0, dline[ix]));
-        }
-    };
-    if (parts.size() == 1)
-        transformPart(parts.front());
-    else
-        QtConcurrent::blockingMap(parts, transformPart);
+    });
     if (outOfMemory)
         throw OutOfMemoryError();
-    return FloatImage(w, h, out);
+    // The mask grows by its edge samples, truncated, as FloatImage::addBorder repeats them.
+    return transformField(FieldSource{w, h, alpha.get(), masked ? mask.constData() : nullptr, w - 2, h - 2, 1});
 }
 
 QList<float> DistanceField::calculateContour(int n, float height)
@@ -877,17 +1004,13 @@ QList<float> DistanceField::calculateContour(int n, float height)
     return table;
 }
 
-FloatImage DistanceField::distanceFieldToHeightField(const FloatImage& distances, float width, float height)
+namespace {
+
+// Heights of the samples src into dst, which may be src itself.
+void heightsOf(const float* s, float* d, int w, int h, float width, float height)
 {
     const int n = int(100 * width);
-    const QList<float> table = calculateContour(n, height);
-    const int w = distances.size().width();
-    const int h = distances.size().height();
-    const QList<float> src = distances.pixels();
-    QList<float> out;
-    out.resize(qsizetype(w) * h);
-    const float* s = src.constData();
-    float* d = out.data();
+    const QList<float> table = DistanceField::calculateContour(n, height);
     const float* t = table.constData();
     ParallelRows::forEachBand(0, h, w, [&](int first, int end) {
         for (int y = first; y < end; ++y) {
@@ -906,5 +1029,26 @@ FloatImage DistanceField::distanceFieldToHeightField(const FloatImage& distances
             }
         }
     });
+}
+
+} // namespace
+
+FloatImage DistanceField::distanceFieldToHeightField(const FloatImage& distances, float width, float height)
+{
+    const int w = distances.size().width();
+    const int h = distances.size().height();
+    const QList<float> src = distances.pixels();
+    QList<float> out;
+    out.resize(qsizetype(w) * h);
+    heightsOf(src.constData(), out.data(), w, h, width, height);
     return FloatImage(w, h, out);
+}
+
+FloatImage DistanceField::distanceFieldToHeightField(FloatImage&& distances, float width, float height)
+{
+    if (!distances.isDetached() || distances.pixels().size() != qsizetype(distances.width()) * distances.height())
+        return distanceFieldToHeightField(static_cast<const FloatImage&>(distances), width, height);
+    FloatImage heights = std::move(distances);
+    heightsOf(heights.constData(), heights.data(), heights.width(), heights.height(), width, height);
+    return heights;
 }
