@@ -74,6 +74,37 @@ inline double edgedfOffset(double dx, double dy, double di, double a)
     return -0.5 * (gx + gy) + std::sqrt(2.0 * gx * gy * (1.0 - a));
 }
 
+#if defined(__GNUC__)
+#define LUMARETTO_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define LUMARETTO_ALWAYS_INLINE inline
+#endif
+
+// Distances to a wholly covered object pixel at the offsets |dx|, |dy| below
+// kFullSide: by far the most frequent candidate of a sprite's field, and the
+// same for every pixel. The table holds what distanceTo computes for them, by
+// the same operations, so a lookup saves the square roots and divisions.
+constexpr int kFullSide = 256;
+
+const double* fullCoverageDistances()
+{
+    static const std::vector<double> table = [] {
+        std::vector<double> t(size_t(kFullSide) * kFullSide, 0.0);
+        for (int y = 0; y < kFullSide; ++y) {
+            for (int x = 0; x < kFullSide; ++x) {
+                if (x == 0 && y == 0)
+                    continue;
+                const double dx = x;
+                const double dy = y;
+                const double di = std::sqrt(dx * dx + dy * dy);
+                t[size_t(y) * kFullSide + x] = di + edgedfOffset(dx, dy, di, 1.0);
+            }
+        }
+        return t;
+    }();
+    return table.data();
+}
+
 template <class Img>
 inline void gradientAt(const Img& img, int w, int k, double& gx, double& gy)
 {
@@ -157,7 +188,8 @@ class Sweeper
 {
 public:
     Sweeper(Img img, Gradient gradient, int w, int h, short* distx, short* disty, double* dist)
-        : mImg(img), mGradient(gradient), mW(w), mH(h), mDistX(distx), mDistY(disty), mDist(dist)
+        : mImg(img), mGradient(gradient), mW(w), mH(h), mDistX(distx), mDistY(disty), mDist(dist),
+          mFull(fullCoverageDistances())
     {
     }
 
@@ -245,7 +277,7 @@ public:
 
 private:
     // Distance from pixel p to the object pixel p - (nx, ny), whose clamped value is a > 0.
-    double distanceTo(int closest, int nx, int ny, double a) const
+    LUMARETTO_ALWAYS_INLINE double distanceTo(int closest, int nx, int ny, double a) const
     {
         if (nx == 0 && ny == 0) {
             double gx, gy;
@@ -260,7 +292,7 @@ private:
 
     // The candidate of pixel p from its neighbour p + (DX, DY).
     template <int DX, int DY>
-    inline bool candidate(int p, double& olddist, uint32_t since, uint32_t stamp)
+    LUMARETTO_ALWAYS_INLINE bool candidate(int p, double& olddist, uint32_t since, uint32_t stamp)
     {
         const int c = p + DX + DY * mW;
         uint32_t* stamps = mStamps.get();
@@ -280,7 +312,11 @@ private:
             return false; // 1000000: never closer than a distance already held
         if ((nx != 0 || ny != 0) && cannotWin(nx, ny, a, olddist))
             return false;
-        const double newdist = distanceTo(closest, nx, ny, a);
+        const unsigned ax = unsigned(std::abs(nx));
+        const unsigned ay = unsigned(std::abs(ny));
+        const double newdist = a == 1.0 && ax < unsigned(kFullSide) && ay < unsigned(kFullSide) && (ax | ay) != 0
+            ? mFull[ay * unsigned(kFullSide) + ax]
+            : distanceTo(closest, nx, ny, a);
         if (!(newdist < olddist - kEpsilon))
             return false;
         mDistX[p] = short(nx);
@@ -386,6 +422,7 @@ private:
     short* mDistY;
     double* mDist;
     MallocPtr<uint32_t> mStamps;
+    const double* mFull;
 };
 
 // The transform along one column or one row of n pixels, with a single offset array.
