@@ -50,22 +50,30 @@ inline bool cannotWin(int nx, int ny, double a, double olddist)
     return l * l > t * t * n2 * kBoundSlack;
 }
 
+// Whether coverage a lies clearly inside the straight middle part of edgedf for
+// a direction whose larger and smaller components are big and 2 half: there
+// a1 = 0.5 gy / gx is 0.5 m / M, and the divisions for a1 are not needed.
+inline bool straightPart(double a, double big, double half)
+{
+    return a * big > half * (1.0 + 1e-9) && (1.0 - a) * big > half * (1.0 + 1e-9);
+}
+
 // edgedf for the integer direction (dx, dy) of length di, which edgedf would
 // compute again for the normalisation; same operations, same values.
 inline double edgedfOffset(double dx, double dy, double di, double a)
 {
     if (dx == 0 || dy == 0)
         return 0.5 - a;
+    const double big = std::max(std::fabs(dx), std::fabs(dy));
+    const double half = 0.5 * std::min(std::fabs(dx), std::fabs(dy));
+    // gx below is the larger of |dx| / di and |dy| / di, which is big / di:
+    // a division by di keeps the order of the two.
+    if (straightPart(a, big, half))
+        return (0.5 - a) * (big / di);
     double gx = std::fabs(dx / di);
     double gy = std::fabs(dy / di);
     if (gx < gy)
         std::swap(gx, gy);
-    // a1 = 0.5 gy / gx is 0.5 m / M; where a lies clearly inside the straight
-    // middle part the two divisions for a1 are not needed.
-    const double big = std::max(std::fabs(dx), std::fabs(dy));
-    const double half = 0.5 * std::min(std::fabs(dx), std::fabs(dy));
-    if (a * big > half * (1.0 + 1e-9) && (1.0 - a) * big > half * (1.0 + 1e-9))
-        return (0.5 - a) * gx;
     const double a1 = 0.5 * gy / gx;
     if (a < a1)
         return 0.5 * (gx + gy) - std::sqrt(2.0 * gx * gy * a);
@@ -80,24 +88,32 @@ inline double edgedfOffset(double dx, double dy, double di, double a)
 #define LUMARETTO_ALWAYS_INLINE inline
 #endif
 
-// Distances to a wholly covered object pixel at the offsets |dx|, |dy| below
-// kFullSide: by far the most frequent candidate of a sprite's field, and the
-// same for every pixel. The table holds what distanceTo computes for them, by
-// the same operations, so a lookup saves the square roots and divisions.
-constexpr int kFullSide = 256;
+// What distanceTo needs of the offsets |dx|, |dy| below kTableSide, the same
+// for every pixel: the length di, the larger component over di and the whole
+// distance to a wholly covered object pixel (by far the most frequent kind).
+// Computed by the same operations as distanceTo, so a lookup gives its bits
+// and saves the square roots and divisions.
+constexpr int kTableSide = 256;
 
-const double* fullCoverageDistances()
+struct OffsetEntry
 {
-    static const std::vector<double> table = [] {
-        std::vector<double> t(size_t(kFullSide) * kFullSide, 0.0);
-        for (int y = 0; y < kFullSide; ++y) {
-            for (int x = 0; x < kFullSide; ++x) {
+    double di;
+    double bigOverDi;
+    double full;
+};
+
+const OffsetEntry* offsetTable()
+{
+    static const std::vector<OffsetEntry> table = [] {
+        std::vector<OffsetEntry> t(size_t(kTableSide) * kTableSide, OffsetEntry{0.0, 0.0, 0.0});
+        for (int y = 0; y < kTableSide; ++y) {
+            for (int x = 0; x < kTableSide; ++x) {
                 if (x == 0 && y == 0)
                     continue;
                 const double dx = x;
                 const double dy = y;
                 const double di = std::sqrt(dx * dx + dy * dy);
-                t[size_t(y) * kFullSide + x] = di + edgedfOffset(dx, dy, di, 1.0);
+                t[size_t(y) * kTableSide + x] = OffsetEntry{di, std::max(dx, dy) / di, di + edgedfOffset(dx, dy, di, 1.0)};
             }
         }
         return t;
@@ -189,7 +205,7 @@ class Sweeper
 public:
     Sweeper(Img img, Gradient gradient, int w, int h, short* distx, short* disty, double* dist)
         : mImg(img), mGradient(gradient), mW(w), mH(h), mDistX(distx), mDistY(disty), mDist(dist),
-          mFull(fullCoverageDistances())
+          mTable(offsetTable())
     {
     }
 
@@ -290,6 +306,33 @@ private:
         return di + edgedfOffset(dx, dy, di, a);
     }
 
+    // distanceTo for the offset (ax, ay) of the table, not (0, 0), into d; the
+    // sign of an offset changes none of its operations. False where the bound
+    // shows that the candidate cannot beat olddist, before the costly part.
+    LUMARETTO_ALWAYS_INLINE bool tableDistance(unsigned k, unsigned ax, unsigned ay, double a, double olddist,
+                                               double& d) const
+    {
+        const OffsetEntry& e = mTable[k];
+        if (a == 1.0) {
+            d = e.full;
+            return true;
+        }
+        if (ax == 0 || ay == 0) {
+            d = e.di + (0.5 - a);
+            return true;
+        }
+        const double big = double(std::max(ax, ay));
+        const double half = 0.5 * double(std::min(ax, ay));
+        if (straightPart(a, big, half)) {
+            d = e.di + (0.5 - a) * e.bigOverDi;
+            return true;
+        }
+        if (cannotWin(int(ax), int(ay), a, olddist))
+            return false;
+        d = e.di + edgedfOffset(double(ax), double(ay), e.di, a);
+        return true;
+    }
+
     // The candidate of pixel p from its neighbour p + (DX, DY).
     template <int DX, int DY>
     LUMARETTO_ALWAYS_INLINE bool candidate(int p, double& olddist, uint32_t since, uint32_t stamp)
@@ -310,13 +353,18 @@ private:
         const double a = clampCoverage(mImg[closest]);
         if (a == 0.0)
             return false; // 1000000: never closer than a distance already held
-        if ((nx != 0 || ny != 0) && cannotWin(nx, ny, a, olddist))
-            return false;
         const unsigned ax = unsigned(std::abs(nx));
         const unsigned ay = unsigned(std::abs(ny));
-        const double newdist = a == 1.0 && ax < unsigned(kFullSide) && ay < unsigned(kFullSide) && (ax | ay) != 0
-            ? mFull[ay * unsigned(kFullSide) + ax]
-            : distanceTo(closest, nx, ny, a);
+        double newdist;
+        if ((ax | ay) != 0 && ax < unsigned(kTableSide) && ay < unsigned(kTableSide)) {
+            // A lookup costs less than the bound that would save the computation.
+            if (!tableDistance(ay * unsigned(kTableSide) + ax, ax, ay, a, olddist, newdist))
+                return false;
+        } else {
+            if ((nx != 0 || ny != 0) && cannotWin(nx, ny, a, olddist))
+                return false;
+            newdist = distanceTo(closest, nx, ny, a);
+        }
         if (!(newdist < olddist - kEpsilon))
             return false;
         mDistX[p] = short(nx);
@@ -422,7 +470,7 @@ private:
     short* mDistY;
     double* mDist;
     MallocPtr<uint32_t> mStamps;
-    const double* mFull;
+    const OffsetEntry* mTable;
 };
 
 // The transform along one column or one row of n pixels, with a single offset array.
@@ -739,8 +787,11 @@ FloatImage transformField(const FieldSource& src)
                     src.maskRow(iy, crop.left(), crop.right(), m.data());
                     const uchar* a = src.alpha + qsizetype(iy) * w + crop.left();
                     uchar* line = alpha.get() + qsizetype(y) * cw;
+                    const bool mineRow = iy >= part.top() && iy <= part.bottom();
+                    const int mineFirst = part.left() - crop.left();
+                    const int mineLast = part.right() - crop.left();
                     for (int x = 0; x < cw; ++x)
-                        line[x] = m[size_t(x)] == 1.0f && isMine(crop.left() + x, iy) ? a[x] : uchar(0);
+                        line[x] = m[size_t(x)] == 1.0f && mineRow && x >= mineFirst && x <= mineLast ? a[x] : uchar(0);
                 }
             });
             const AlphaCoverage coverage{alpha.get(), table};
@@ -1016,12 +1067,11 @@ FloatImage DistanceField::outlineDistanceField(const QImage& image, const FloatI
                 reduced[size_t(x)] = solid ? uchar(255) : uchar(at[x] >> 24);
             }
             // Columns past the bordered image (a wider mask) read as transparent.
-            for (int x = 0; x < w; ++x) {
-                int ix = x - 1;
-                if (repeat)
-                    ix = std::clamp(ix, 0, iw - 1);
-                line[x] = x < iw + 2 && ix >= 0 && ix < iw ? reduced[size_t(ix)] : uchar(0);
-            }
+            const int inner = std::min(iw, w - 1);
+            line[0] = repeat ? reduced[0] : uchar(0);
+            std::memcpy(line + 1, reduced.get(), size_t(inner));
+            for (int x = inner + 1; x < w; ++x)
+                line[x] = repeat && x == iw + 1 ? reduced[size_t(iw - 1)] : uchar(0);
         }
     });
     if (outOfMemory)
