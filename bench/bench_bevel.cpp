@@ -10,10 +10,9 @@
 // settings the tools make at start-up are worth.
 
 #include "imageio/plugins/png/pngencoder.h"
+#include "imaging/bevelchain.h"
 #include "imaging/blur.h"
-#include "imaging/distancefield.h"
 #include "imaging/largebuffers.h"
-#include "imaging/normalmapper.h"
 
 #include <benchmark/benchmark.h>
 
@@ -75,19 +74,10 @@ QImage sampleSprite(int n)
 // The tool's chain from sprite to normal map.
 QImage bevelNormalMap(const QImage& sprite)
 {
-    const QImage reduced = DistanceField::reduceSemiTransparentParts(sprite);
-    const QImage bordered = DistanceField::addBorder(reduced, DistanceField::BorderTransparent, 1);
-    const FloatImage mask = FloatImage(sprite.size(), 1.0f).addBorder(1, true);
-    const FloatImage distances = DistanceField::distanceField(bordered, mask);
-    FloatImage heights = DistanceField::distanceFieldToHeightField(distances, float(kRim), float(kRim));
-    Blur::gaussianBlur(heights, kSmoothness);
-    AngleImage slopes(heights.size(), AngleImage::Pixel());
-    NormalMapper::heightMapToAngleImage(heights, slopes, QRect());
-    const AngleImage inner = slopes.subImage(QRect(1, 1, sprite.width(), sprite.height()));
-    QImage normals(sprite.size(), QImage::Format_RGB32);
-    NormalMapper::angleImageToNormalMap(inner, normals);
-    NormalMapper::clearTransparency(sprite, normals, true);
-    return normals;
+    BevelChain::Settings settings;
+    settings.rimWidth = kRim;
+    settings.smoothness = kSmoothness;
+    return BevelChain::normalMap(sprite, settings);
 }
 
 QByteArray writeWithQt(const QImage& image)

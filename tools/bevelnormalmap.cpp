@@ -4,11 +4,9 @@
 //   bevelnormalmap --sample sprite.png [size]      writes a sample sprite
 
 #include "base/error.h"
-#include "imaging/blur.h"
 #include "imageio/plugins/png/pngencoder.h"
-#include "imaging/distancefield.h"
+#include "imaging/bevelchain.h"
 #include "imaging/largebuffers.h"
-#include "imaging/normalmapper.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -43,28 +41,6 @@ QImage sampleSprite(int n)
     p.setBrush(QColor(60, 110, 190));
     p.drawRoundedRect(QRectF(n * 0.04, n * 0.04, n * 0.22, n * 0.12), n * 0.03, n * 0.03);
     return image;
-}
-
-// The bevel filter's steps from sprite to slopes, without a selection.
-QImage bevelNormalMap(const QImage& sprite, int width, int heightPercent, int smoothness, bool tileMode, bool up)
-{
-    const QImage reduced = DistanceField::reduceSemiTransparentParts(sprite);
-    const QImage bordered = DistanceField::addBorder(
-        reduced, tileMode ? DistanceField::BorderRepeat : DistanceField::BorderTransparent, 1);
-    const FloatImage mask = FloatImage(sprite.size(), 1.0f).addBorder(1, true);
-    const FloatImage distances = DistanceField::distanceField(bordered, mask);
-    float rimHeight = float(width * heightPercent) / 100;
-    if (!up)
-        rimHeight = -rimHeight;
-    FloatImage heights = DistanceField::distanceFieldToHeightField(distances, float(width), rimHeight);
-    Blur::gaussianBlur(heights, smoothness);
-    AngleImage slopes(heights.size(), AngleImage::Pixel());
-    NormalMapper::heightMapToAngleImage(heights, slopes, QRect());
-    const AngleImage inner = slopes.subImage(QRect(1, 1, sprite.width(), sprite.height()));
-    QImage normals(sprite.size(), QImage::Format_RGB32);
-    NormalMapper::angleImageToNormalMap(inner, normals);
-    NormalMapper::clearTransparency(sprite, normals, true);
-    return normals;
 }
 
 } // namespace
@@ -109,9 +85,13 @@ int main(int argc, char** argv)
         return 1;
     }
     try {
-        const QImage normals
-            = bevelNormalMap(sprite, parser.value(widthOption).toInt(), parser.value(heightOption).toInt(),
-                             parser.value(smoothOption).toInt(), parser.isSet(tileOption), !parser.isSet(downOption));
+        BevelChain::Settings settings;
+        settings.rimWidth = parser.value(widthOption).toInt();
+        settings.rimHeight = parser.value(heightOption).toInt();
+        settings.smoothness = parser.value(smoothOption).toInt();
+        settings.tileMode = parser.isSet(tileOption);
+        settings.directionUp = !parser.isSet(downOption);
+        const QImage normals = BevelChain::normalMap(sprite, settings);
         const bool png = args[1].endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
         if (!(png ? QtUniversalImageLoader::PNGEncoder::save(normals, args[1]) : normals.save(args[1]))) {
             err << "Cannot write " << args[1] << "\n";

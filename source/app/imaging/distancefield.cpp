@@ -50,28 +50,75 @@ inline bool cannotWin(int nx, int ny, double a, double olddist)
     return l * l > t * t * n2 * kBoundSlack;
 }
 
+// Whether coverage a lies clearly inside the straight middle part of edgedf for
+// a direction whose larger and smaller components are big and 2 half: there
+// a1 = 0.5 gy / gx is 0.5 m / M, and the divisions for a1 are not needed.
+inline bool straightPart(double a, double big, double half)
+{
+    return a * big > half * (1.0 + 1e-9) && (1.0 - a) * big > half * (1.0 + 1e-9);
+}
+
 // edgedf for the integer direction (dx, dy) of length di, which edgedf would
 // compute again for the normalisation; same operations, same values.
 inline double edgedfOffset(double dx, double dy, double di, double a)
 {
     if (dx == 0 || dy == 0)
         return 0.5 - a;
+    const double big = std::max(std::fabs(dx), std::fabs(dy));
+    const double half = 0.5 * std::min(std::fabs(dx), std::fabs(dy));
+    // gx below is the larger of |dx| / di and |dy| / di, which is big / di:
+    // a division by di keeps the order of the two.
+    if (straightPart(a, big, half))
+        return (0.5 - a) * (big / di);
     double gx = std::fabs(dx / di);
     double gy = std::fabs(dy / di);
     if (gx < gy)
         std::swap(gx, gy);
-    // a1 = 0.5 gy / gx is 0.5 m / M; where a lies clearly inside the straight
-    // middle part the two divisions for a1 are not needed.
-    const double big = std::max(std::fabs(dx), std::fabs(dy));
-    const double half = 0.5 * std::min(std::fabs(dx), std::fabs(dy));
-    if (a * big > half * (1.0 + 1e-9) && (1.0 - a) * big > half * (1.0 + 1e-9))
-        return (0.5 - a) * gx;
     const double a1 = 0.5 * gy / gx;
     if (a < a1)
         return 0.5 * (gx + gy) - std::sqrt(2.0 * gx * gy * a);
     if (a < (1.0 - a1))
         return (0.5 - a) * gx;
     return -0.5 * (gx + gy) + std::sqrt(2.0 * gx * gy * (1.0 - a));
+}
+
+#if defined(__GNUC__)
+#define LUMARETTO_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define LUMARETTO_ALWAYS_INLINE inline
+#endif
+
+// What distanceTo needs of the offsets |dx|, |dy| below kTableSide, the same
+// for every pixel: the length di, the larger component over di and the whole
+// distance to a wholly covered object pixel (by far the most frequent kind).
+// Computed by the same operations as distanceTo, so a lookup gives its bits
+// and saves the square roots and divisions.
+constexpr int kTableSide = 256;
+
+struct OffsetEntry
+{
+    double di;
+    double bigOverDi;
+    double full;
+};
+
+const OffsetEntry* offsetTable()
+{
+    static const std::vector<OffsetEntry> table = [] {
+        std::vector<OffsetEntry> t(size_t(kTableSide) * kTableSide, OffsetEntry{0.0, 0.0, 0.0});
+        for (int y = 0; y < kTableSide; ++y) {
+            for (int x = 0; x < kTableSide; ++x) {
+                if (x == 0 && y == 0)
+                    continue;
+                const double dx = x;
+                const double dy = y;
+                const double di = std::sqrt(dx * dx + dy * dy);
+                t[size_t(y) * kTableSide + x] = OffsetEntry{di, std::max(dx, dy) / di, di + edgedfOffset(dx, dy, di, 1.0)};
+            }
+        }
+        return t;
+    }();
+    return table.data();
 }
 
 template <class Img>
@@ -157,7 +204,8 @@ class Sweeper
 {
 public:
     Sweeper(Img img, Gradient gradient, int w, int h, short* distx, short* disty, double* dist)
-        : mImg(img), mGradient(gradient), mW(w), mH(h), mDistX(distx), mDistY(disty), mDist(dist)
+        : mImg(img), mGradient(gradient), mW(w), mH(h), mDistX(distx), mDistY(disty), mDist(dist),
+          mTable(offsetTable())
     {
     }
 
@@ -245,7 +293,7 @@ public:
 
 private:
     // Distance from pixel p to the object pixel p - (nx, ny), whose clamped value is a > 0.
-    double distanceTo(int closest, int nx, int ny, double a) const
+    LUMARETTO_ALWAYS_INLINE double distanceTo(int closest, int nx, int ny, double a) const
     {
         if (nx == 0 && ny == 0) {
             double gx, gy;
@@ -258,9 +306,36 @@ private:
         return di + edgedfOffset(dx, dy, di, a);
     }
 
+    // distanceTo for the offset (ax, ay) of the table, not (0, 0), into d; the
+    // sign of an offset changes none of its operations. False where the bound
+    // shows that the candidate cannot beat olddist, before the costly part.
+    LUMARETTO_ALWAYS_INLINE bool tableDistance(unsigned k, unsigned ax, unsigned ay, double a, double olddist,
+                                               double& d) const
+    {
+        const OffsetEntry& e = mTable[k];
+        if (a == 1.0) {
+            d = e.full;
+            return true;
+        }
+        if (ax == 0 || ay == 0) {
+            d = e.di + (0.5 - a);
+            return true;
+        }
+        const double big = double(std::max(ax, ay));
+        const double half = 0.5 * double(std::min(ax, ay));
+        if (straightPart(a, big, half)) {
+            d = e.di + (0.5 - a) * e.bigOverDi;
+            return true;
+        }
+        if (cannotWin(int(ax), int(ay), a, olddist))
+            return false;
+        d = e.di + edgedfOffset(double(ax), double(ay), e.di, a);
+        return true;
+    }
+
     // The candidate of pixel p from its neighbour p + (DX, DY).
     template <int DX, int DY>
-    inline bool candidate(int p, double& olddist, uint32_t since, uint32_t stamp)
+    LUMARETTO_ALWAYS_INLINE bool candidate(int p, double& olddist, uint32_t since, uint32_t stamp)
     {
         const int c = p + DX + DY * mW;
         uint32_t* stamps = mStamps.get();
@@ -278,9 +353,18 @@ private:
         const double a = clampCoverage(mImg[closest]);
         if (a == 0.0)
             return false; // 1000000: never closer than a distance already held
-        if ((nx != 0 || ny != 0) && cannotWin(nx, ny, a, olddist))
-            return false;
-        const double newdist = distanceTo(closest, nx, ny, a);
+        const unsigned ax = unsigned(std::abs(nx));
+        const unsigned ay = unsigned(std::abs(ny));
+        double newdist;
+        if ((ax | ay) != 0 && ax < unsigned(kTableSide) && ay < unsigned(kTableSide)) {
+            // A lookup costs less than the bound that would save the computation.
+            if (!tableDistance(ay * unsigned(kTableSide) + ax, ax, ay, a, olddist, newdist))
+                return false;
+        } else {
+            if ((nx != 0 || ny != 0) && cannotWin(nx, ny, a, olddist))
+                return false;
+            newdist = distanceTo(closest, nx, ny, a);
+        }
         if (!(newdist < olddist - kEpsilon))
             return false;
         mDistX[p] = short(nx);
@@ -386,6 +470,7 @@ private:
     short* mDistY;
     double* mDist;
     MallocPtr<uint32_t> mStamps;
+    const OffsetEntry* mTable;
 };
 
 // The transform along one column or one row of n pixels, with a single offset array.
@@ -542,6 +627,213 @@ void splitAtEmptyLines(const uchar* inside, const QRect& box, QRect rect, int de
                                                  QPoint(rect.left() + c.second, tight.bottom())),
                               depth + 1, parts);
     }
+}
+
+// The pixels a distance field is computed from: one alpha byte per pixel and the
+// selection over them. The selection is read through a window: sample (x, y)
+// is mask (x - offset, y - offset), and outside the mask the nearest edge sample,
+// truncated. Without a mask every pixel is wholly selected.
+struct FieldSource
+{
+    int w;
+    int h;
+    const uchar* alpha;
+    const float* mask;
+    int maskW;
+    int maskH;
+    int offset;
+
+    // The selection of the pixels x0 .. x1 of row y.
+    void maskRow(int y, int x0, int x1, float* out) const
+    {
+        if (!mask) {
+            std::fill(out, out + (x1 - x0 + 1), 1.0f);
+            return;
+        }
+        int my = y - offset;
+        const bool rowOutside = my < 0 || my >= maskH;
+        my = std::clamp(my, 0, maskH - 1);
+        const float* line = mask + qsizetype(my) * maskW;
+        for (int x = x0; x <= x1; ++x) {
+            const int mx = x - offset;
+            if (!rowOutside && mx >= 0 && mx < maskW)
+                out[x - x0] = line[mx];
+            else
+                out[x - x0] = std::trunc(line[std::clamp(mx, 0, maskW - 1)]);
+        }
+    }
+
+    // Whether any selection sample of the rectangle is neither 0 nor 1.
+    bool partial(const QRect& rect) const
+    {
+        if (!mask)
+            return false;
+        std::atomic<bool> found{false};
+        ParallelRows::forEachBand(rect.top(), rect.bottom() + 1, rect.width(), [&](int first, int end) {
+            std::vector<float> m(static_cast<size_t>(rect.width()));
+            for (int y = first; y < end && !found; ++y) {
+                maskRow(y, rect.left(), rect.right(), m.data());
+                for (float v : m) {
+                    if (v != 0.0f && v != 1.0f) {
+                        found = true;
+                        break;
+                    }
+                }
+            }
+        });
+        return found;
+    }
+};
+
+inline double coverageOf(float mask, uchar alpha)
+{
+    return std::clamp(1.0 - double(mask) * alpha / 255.0, 0.0, 1.0);
+}
+
+FloatImage transformField(const FieldSource& src)
+{
+    const int w = src.w;
+    const int h = src.h;
+    QList<float> out;
+    try {
+        out.resize(qsizetype(std::max(0, w)) * std::max(0, h));
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemoryError();
+    }
+    if (w <= 0 || h <= 0)
+        return FloatImage(w, h, out);
+
+    // Coverage of the transform: everything transparent or unselected is the object
+    // whose distance the opaque pixels get. Only pixels that are not wholly object
+    // take part; all others keep distance 0.
+    std::vector<int> rowMin(size_t(h), w), rowMax(size_t(h), -1);
+    ParallelRows::forEachBand(0, h, w, [&](int first, int end) {
+        std::vector<float> m(static_cast<size_t>(w));
+        for (int y = first; y < end; ++y) {
+            src.maskRow(y, 0, w - 1, m.data());
+            const uchar* a = src.alpha + qsizetype(y) * w;
+            int lo = w, hi = -1;
+            for (int x = 0; x < w; ++x) {
+                if (a[x] != 0 && coverageOf(m[size_t(x)], a[x]) < 1.0) {
+                    if (x < lo)
+                        lo = x;
+                    hi = x;
+                }
+            }
+            rowMin[size_t(y)] = lo;
+            rowMax[size_t(y)] = hi;
+        }
+    });
+    QRect box;
+    for (int y = 0; y < h; ++y)
+        if (rowMax[size_t(y)] >= 0)
+            box |= QRect(QPoint(rowMin[size_t(y)], y), QPoint(rowMax[size_t(y)], y));
+    if (box.isNull())
+        return FloatImage(w, h, out);
+
+    // Parts of the sprite separated by whole rows or columns of object pixels never
+    // read each other's pixels, so each is transformed on a crop of its own, in parallel.
+    std::vector<QRect> parts;
+    {
+        std::vector<uchar> inside(size_t(box.width()) * box.height());
+        ParallelRows::forEachBand(box.top(), box.bottom() + 1, box.width(), [&](int first, int end) {
+            std::vector<float> m(static_cast<size_t>(box.width()));
+            for (int y = first; y < end; ++y) {
+                src.maskRow(y, box.left(), box.right(), m.data());
+                const uchar* a = src.alpha + qsizetype(y) * w + box.left();
+                uchar* line = inside.data() + size_t(y - box.top()) * box.width();
+                for (int x = 0; x < box.width(); ++x)
+                    line[x] = a[x] != 0 && coverageOf(m[size_t(x)], a[x]) < 1.0;
+            }
+        });
+        splitAtEmptyLines(inside.data(), box, box, 0, parts);
+    }
+    std::sort(parts.begin(), parts.end(), [](const QRect& a, const QRect& b) {
+        return qint64(a.width()) * a.height() > qint64(b.width()) * b.height();
+    });
+
+    float* result = out.data();
+    std::atomic<bool> outOfMemory{false};
+    auto transformPart = [&](const QRect& part) {
+        const QRect crop = part.adjusted(-1, -1, 1, 1) & QRect(0, 0, w, h);
+        const int cw = crop.width();
+        const int ch = crop.height();
+        const qsizetype cn = qsizetype(cw) * ch;
+        MallocPtr<short> distx = allocArray<short>(cn, false);
+        MallocPtr<short> disty = allocArray<short>(cn, false);
+        MallocPtr<double> dist = allocArray<double>(cn, false);
+        if (!distx || !disty || !dist) {
+            outOfMemory = true;
+            return;
+        }
+        // Pixels of other parts become object pixels: this part never reads them.
+        auto isMine = [&](int ix, int iy) { return part.contains(ix, iy); };
+        // Without partial selection values the coverage is a function of the alpha
+        // alone: one byte per pixel instead of eight.
+        if (!src.partial(crop)) {
+            MallocPtr<uchar> alpha = allocArray<uchar>(cn, false);
+            if (!alpha) {
+                outOfMemory = true;
+                return;
+            }
+            double table[256];
+            for (int a = 0; a < 256; ++a)
+                table[a] = coverageOf(1.0f, uchar(a));
+            // Filled in parallel: the first touch of fresh pages is the costly part.
+            ParallelRows::forEachBand(0, ch, cw, [&](int first, int end) {
+                std::vector<float> m(static_cast<size_t>(cw));
+                for (int y = first; y < end; ++y) {
+                    const int iy = crop.top() + y;
+                    src.maskRow(iy, crop.left(), crop.right(), m.data());
+                    const uchar* a = src.alpha + qsizetype(iy) * w + crop.left();
+                    uchar* line = alpha.get() + qsizetype(y) * cw;
+                    const bool mineRow = iy >= part.top() && iy <= part.bottom();
+                    const int mineFirst = part.left() - crop.left();
+                    const int mineLast = part.right() - crop.left();
+                    for (int x = 0; x < cw; ++x)
+                        line[x] = m[size_t(x)] == 1.0f && mineRow && x >= mineFirst && x <= mineLast ? a[x] : uchar(0);
+                }
+            });
+            const AlphaCoverage coverage{alpha.get(), table};
+            runTransform(coverage, ComputedGradient<AlphaCoverage>{coverage, cw, ch}, cw, ch, distx.get(), disty.get(),
+                         dist.get());
+        } else {
+            MallocPtr<double> img = allocArray<double>(cn, false);
+            if (!img) {
+                outOfMemory = true;
+                return;
+            }
+            ParallelRows::forEachBand(0, ch, cw, [&](int first, int end) {
+                std::vector<float> m(static_cast<size_t>(cw));
+                for (int y = first; y < end; ++y) {
+                    const int iy = crop.top() + y;
+                    src.maskRow(iy, crop.left(), crop.right(), m.data());
+                    const uchar* a = src.alpha + qsizetype(iy) * w + crop.left();
+                    double* line = img.get() + qsizetype(y) * cw;
+                    for (int x = 0; x < cw; ++x) {
+                        const double cov = coverageOf(m[size_t(x)], a[x]);
+                        line[x] = (isMine(crop.left() + x, iy) || !(cov < 1.0)) ? cov : 1.0;
+                    }
+                }
+            });
+            const double* coverage = img.get();
+            runTransform(coverage, ComputedGradient<const double*>{coverage, cw, ch}, cw, ch, distx.get(), disty.get(),
+                         dist.get());
+        }
+        for (int iy = part.top(); iy <= part.bottom(); ++iy) {
+            const double* dline = dist.get() + qsizetype(iy - crop.top()) * cw - crop.left();
+            float* oline = result + qsizetype(iy) * w;
+            for (int ix = part.left(); ix <= part.right(); ++ix)
+                oline[ix] = float(std::max(0.0, dline[ix]));
+        }
+    };
+    if (parts.size() == 1)
+        transformPart(parts.front());
+    else
+        QtConcurrent::blockingMap(parts, transformPart);
+    if (outOfMemory)
+        throw OutOfMemoryError();
+    return FloatImage(w, h, out);
 }
 
 } // namespace
@@ -707,163 +999,85 @@ FloatImage DistanceField::distanceField(const QImage& image, const FloatImage& m
 {
     const int w = mask.width();
     const int h = mask.height();
-    QList<float> out;
-    try {
-        out.resize(qsizetype(w) * h);
-    } catch (const std::bad_alloc&) {
-        throw OutOfMemoryError();
-    }
-    if (w <= 0 || h <= 0)
-        return FloatImage(w, h, out);
-
     const QImage src = as32BitWithAlpha(image);
-    const float* m = mask.constData();
     const int iw = src.width();
     const int ih = src.height();
     const uchar* srcBits = src.constBits();
     const qsizetype srcBpl = src.bytesPerLine();
-
-    // Coverage of the transform: everything transparent or unselected is the object
-    // whose distance the opaque pixels get. Outside a smaller image counts as transparent.
-    auto coverageAt = [&](int x, int y) -> double {
-        int alpha = 0;
-        if (x < iw && y < ih)
-            alpha = int(reinterpret_cast<const quint32*>(srcBits + y * srcBpl)[x] >> 24);
-        return std::clamp(1.0 - double(m[qsizetype(y) * w + x]) * alpha / 255.0, 0.0, 1.0);
-    };
-
-    // Only pixels that are not wholly object take part; all others keep distance 0.
-    std::vector<int> rowMin(size_t(h), w), rowMax(size_t(h), -1);
-    ParallelRows::forEachBand(0, h, w, [&](int first, int end) {
+    MallocPtr<uchar> alpha = allocArray<uchar>(qsizetype(std::max(0, w)) * std::max(0, h), false);
+    if (!alpha)
+        throw OutOfMemoryError();
+    // Outside a smaller image counts as transparent.
+    ParallelRows::forEachBand(0, std::max(0, h), w, [&](int first, int end) {
         for (int y = first; y < end; ++y) {
-            int lo = w, hi = -1;
-            for (int x = 0; x < w; ++x) {
-                if (coverageAt(x, y) < 1.0) {
-                    if (x < lo)
-                        lo = x;
-                    hi = x;
-                }
-            }
-            rowMin[size_t(y)] = lo;
-            rowMax[size_t(y)] = hi;
+            uchar* line = alpha.get() + qsizetype(y) * w;
+            const auto* in = y < ih ? reinterpret_cast<const quint32*>(srcBits + y * srcBpl) : nullptr;
+            for (int x = 0; x < w; ++x)
+                line[x] = in && x < iw ? uchar(in[x] >> 24) : 0;
         }
     });
-    QRect box;
-    for (int y = 0; y < h; ++y)
-        if (rowMax[size_t(y)] >= 0)
-            box |= QRect(QPoint(rowMin[size_t(y)], y), QPoint(rowMax[size_t(y)], y));
-    if (box.isNull())
-        return FloatImage(w, h, out);
+    return transformField(FieldSource{w, h, alpha.get(), mask.constData(), w, h, 0});
+}
 
-    // Parts of the sprite separated by whole rows or columns of object pixels never
-    // read each other's pixels, so each is transformed on a crop of its own, in parallel.
-    std::vector<QRect> parts;
-    {
-        std::vector<uchar> inside(size_t(box.width()) * box.height());
-        ParallelRows::forEachBand(box.top(), box.bottom() + 1, box.width(), [&](int first, int end) {
-            for (int y = first; y < end; ++y) {
-                uchar* line = inside.data() + size_t(y - box.top()) * box.width();
-                for (int x = box.left(); x <= box.right(); ++x)
-                    line[x - box.left()] = coverageAt(x, y) < 1.0;
-            }
-        });
-        splitAtEmptyLines(inside.data(), box, box, 0, parts);
-    }
-    std::sort(parts.begin(), parts.end(), [](const QRect& a, const QRect& b) {
-        return qint64(a.width()) * a.height() > qint64(b.width()) * b.height();
-    });
-
-    float* result = out.data();
+FloatImage DistanceField::outlineDistanceField(const QImage& image, const FloatImage& mask, BorderType type)
+{
+    const QImage src = as32BitWithAlpha(image);
+    const int iw = src.width();
+    const int ih = src.height();
+    const bool masked = !mask.isEmpty();
+    // The field has the bordered mask's size; without a mask, the bordered image's.
+    const int w = (masked ? mask.width() : iw) + 2;
+    const int h = (masked ? mask.height() : ih) + 2;
+    MallocPtr<uchar> alpha = allocArray<uchar>(qsizetype(w) * h, false);
+    if (!alpha)
+        throw OutOfMemoryError();
+    const uchar* srcBits = src.constBits();
+    const qsizetype srcBpl = src.bytesPerLine();
+    const bool repeat = type == BorderRepeat && iw > 0 && ih > 0;
     std::atomic<bool> outOfMemory{false};
-    auto transformPart = [&](const QRect& part) {
-        const QRect crop = part.adjusted(-1, -1, 1, 1) & QRect(0, 0, w, h);
-        const int cw = crop.width();
-        const int ch = crop.height();
-        const qsizetype cn = qsizetype(cw) * ch;
-        MallocPtr<short> distx = allocArray<short>(cn, false);
-        MallocPtr<short> disty = allocArray<short>(cn, false);
-        MallocPtr<double> dist = allocArray<double>(cn, false);
-        if (!distx || !disty || !dist) {
+    ParallelRows::forEachBand(0, h, w, [&](int first, int end) {
+        std::unique_ptr<uchar[]> reduced(new (std::nothrow) uchar[size_t(std::max(1, iw))]);
+        std::unique_ptr<uchar[]> column(new (std::nothrow) uchar[size_t(std::max(1, iw))]);
+        if (!reduced || !column) {
             outOfMemory = true;
             return;
         }
-        // Without partial selection values the coverage is a function of the alpha
-        // alone: one byte per pixel instead of eight.
-        std::atomic<bool> partial{false};
-        ParallelRows::forEachBand(crop.top(), crop.bottom() + 1, cw, [&](int first, int end) {
-            for (int y = first; y < end && !partial; ++y) {
-                const float* line = m + qsizetype(y) * w;
-                for (int x = crop.left(); x <= crop.right(); ++x) {
-                    if (line[x] != 0.0f && line[x] != 1.0f) {
-                        partial = true;
-                        break;
-                    }
-                }
+        auto alphaLine = [&](int iy) { return reinterpret_cast<const quint32*>(srcBits + iy * srcBpl); };
+        for (int y = first; y < end; ++y) {
+            uchar* line = alpha.get() + qsizetype(y) * w;
+            int iy = y - 1;
+            if (repeat)
+                iy = std::clamp(iy, 0, ih - 1);
+            if (iy < 0 || iy >= ih || y >= ih + 2) {
+                std::memset(line, 0, size_t(w));
+                continue;
             }
-        });
-        auto isMine = [&](int ix, int iy) { return part.contains(ix, iy); };
-        if (!partial) {
-            MallocPtr<uchar> alpha = allocArray<uchar>(cn, false);
-            if (!alpha) {
-                outOfMemory = true;
-                return;
+            // The fringe: an alpha above 0 whose 3 x 3 neighbours inside the image all
+            // have alpha above 0 becomes opaque, as thresholding, eroding and taking
+            // the maximum with the alpha before would make it.
+            const quint32* at = alphaLine(iy);
+            const quint32* above = iy > 0 ? alphaLine(iy - 1) : nullptr;
+            const quint32* below = iy < ih - 1 ? alphaLine(iy + 1) : nullptr;
+            for (int x = 0; x < iw; ++x)
+                column[size_t(x)] = (at[x] >> 24) != 0 && (!above || (above[x] >> 24) != 0)
+                                    && (!below || (below[x] >> 24) != 0);
+            for (int x = 0; x < iw; ++x) {
+                const bool solid = column[size_t(x)] && (x == 0 || column[size_t(x - 1)])
+                                   && (x == iw - 1 || column[size_t(x + 1)]);
+                reduced[size_t(x)] = solid ? uchar(255) : uchar(at[x] >> 24);
             }
-            double table[256];
-            for (int a = 0; a < 256; ++a)
-                table[a] = std::clamp(1.0 - double(1.0f) * a / 255.0, 0.0, 1.0);
-            // Filled in parallel: the first touch of fresh pages is the costly part.
-            ParallelRows::forEachBand(0, ch, cw, [&](int first, int end) {
-                for (int y = first; y < end; ++y) {
-                    const int iy = crop.top() + y;
-                    uchar* line = alpha.get() + qsizetype(y) * cw;
-                    for (int x = 0; x < cw; ++x) {
-                        const int ix = crop.left() + x;
-                        int value = 0;
-                        // Pixels of other parts become object pixels: this part never reads them.
-                        if (ix < iw && iy < ih && m[qsizetype(iy) * w + ix] == 1.0f && isMine(ix, iy))
-                            value = int(reinterpret_cast<const quint32*>(srcBits + iy * srcBpl)[ix] >> 24);
-                        line[x] = uchar(value);
-                    }
-                }
-            });
-            const AlphaCoverage coverage{alpha.get(), table};
-            runTransform(coverage, ComputedGradient<AlphaCoverage>{coverage, cw, ch}, cw, ch, distx.get(), disty.get(),
-                         dist.get());
-        } else {
-            MallocPtr<double> img = allocArray<double>(cn, false);
-            if (!img) {
-                outOfMemory = true;
-                return;
-            }
-            ParallelRows::forEachBand(0, ch, cw, [&](int first, int end) {
-                for (int y = first; y < end; ++y) {
-                    const int iy = crop.top() + y;
-                    double* line = img.get() + qsizetype(y) * cw;
-                    for (int x = 0; x < cw; ++x) {
-                        const int ix = crop.left() + x;
-                        const double cov = coverageAt(ix, iy);
-                        line[x] = (isMine(ix, iy) || !(cov < 1.0)) ? cov : 1.0;
-                    }
-                }
-            });
-            const double* coverage = img.get();
-            runTransform(coverage, ComputedGradient<const double*>{coverage, cw, ch}, cw, ch, distx.get(), disty.get(),
-                         dist.get());
+            // Columns past the bordered image (a wider mask) read as transparent.
+            const int inner = std::min(iw, w - 1);
+            line[0] = repeat ? reduced[0] : uchar(0);
+            std::memcpy(line + 1, reduced.get(), size_t(inner));
+            for (int x = inner + 1; x < w; ++x)
+                line[x] = repeat && x == iw + 1 ? reduced[size_t(iw - 1)] : uchar(0);
         }
-        for (int iy = part.top(); iy <= part.bottom(); ++iy) {
-            const double* dline = dist.get() + qsizetype(iy - crop.top()) * cw - crop.left();
-            float* oline = result + qsizetype(iy) * w;
-            for (int ix = part.left(); ix <= part.right(); ++ix)
-                oline[ix] = float(std::max(0.0, dline[ix]));
-        }
-    };
-    if (parts.size() == 1)
-        transformPart(parts.front());
-    else
-        QtConcurrent::blockingMap(parts, transformPart);
+    });
     if (outOfMemory)
         throw OutOfMemoryError();
-    return FloatImage(w, h, out);
+    // The mask grows by its edge samples, truncated, as FloatImage::addBorder repeats them.
+    return transformField(FieldSource{w, h, alpha.get(), masked ? mask.constData() : nullptr, w - 2, h - 2, 1});
 }
 
 QList<float> DistanceField::calculateContour(int n, float height)
@@ -877,17 +1091,13 @@ QList<float> DistanceField::calculateContour(int n, float height)
     return table;
 }
 
-FloatImage DistanceField::distanceFieldToHeightField(const FloatImage& distances, float width, float height)
+namespace {
+
+// Heights of the samples src into dst, which may be src itself.
+void heightsOf(const float* s, float* d, int w, int h, float width, float height)
 {
     const int n = int(100 * width);
-    const QList<float> table = calculateContour(n, height);
-    const int w = distances.size().width();
-    const int h = distances.size().height();
-    const QList<float> src = distances.pixels();
-    QList<float> out;
-    out.resize(qsizetype(w) * h);
-    const float* s = src.constData();
-    float* d = out.data();
+    const QList<float> table = DistanceField::calculateContour(n, height);
     const float* t = table.constData();
     ParallelRows::forEachBand(0, h, w, [&](int first, int end) {
         for (int y = first; y < end; ++y) {
@@ -906,5 +1116,26 @@ FloatImage DistanceField::distanceFieldToHeightField(const FloatImage& distances
             }
         }
     });
+}
+
+} // namespace
+
+FloatImage DistanceField::distanceFieldToHeightField(const FloatImage& distances, float width, float height)
+{
+    const int w = distances.size().width();
+    const int h = distances.size().height();
+    const QList<float> src = distances.pixels();
+    QList<float> out;
+    out.resize(qsizetype(w) * h);
+    heightsOf(src.constData(), out.data(), w, h, width, height);
     return FloatImage(w, h, out);
+}
+
+FloatImage DistanceField::distanceFieldToHeightField(FloatImage&& distances, float width, float height)
+{
+    if (!distances.isDetached() || distances.pixels().size() != qsizetype(distances.width()) * distances.height())
+        return distanceFieldToHeightField(static_cast<const FloatImage&>(distances), width, height);
+    FloatImage heights = std::move(distances);
+    heightsOf(heights.constData(), heights.data(), heights.width(), heights.height(), width, height);
+    return heights;
 }

@@ -39,8 +39,13 @@ public:
     static QImage reduceSemiTransparentParts(const QImage& image);
     static QImage addBorder(const QImage& image, BorderType type, int n);
     static FloatImage distanceField(const QImage& image, const FloatImage& mask);
+    // distanceField(addBorder(reduceSemiTransparentParts(image), type, 1), mask.addBorder(1, true)),
+    // value for value, without those full-size copies; an empty mask selects every pixel.
+    static FloatImage outlineDistanceField(const QImage& image, const FloatImage& mask, BorderType type);
     // Distances of a coverage image, w * h of them; null when memory ran out.
     static std::unique_ptr<double[], FreeDeleter> distanceField(const double* coverage, int w, int h);
     static FloatImage distanceFieldToHeightField(const FloatImage& distances, float width, float height);
+    // The same heights; an unshared field becomes them in place instead of in a new image.
+    static FloatImage distanceFieldToHeightField(FloatImage&& distances, float width, float height);
     static QList<float> calculateContour(int n, float height);
 };

@@ -239,6 +239,38 @@ void NormalMapper::angleImageToNormalMap(const AngleImage& slopes, QImage& targe
     angleImageToNormalMap(slopes, target, QRect(), false, false);
 }
 
+void NormalMapper::heightMapToNormalMap(const FloatImage& heights, const QPoint& origin, QImage& target,
+                                        bool invertYAxis, bool zAxis8Bit)
+{
+    if (heights.isEmpty() || target.isNull())
+        return;
+    if (target.depth() != 32)
+        target = target.convertToFormat(QImage::Format_RGB32);
+    uchar* bits = target.bits();
+    if (!bits)
+        throw OutOfMemoryError();
+    const QRect area = QRect(origin, target.size()) & imageCover(heights);
+    if (area.isEmpty())
+        return;
+    const int width = heights.width();
+    const int height = heights.height();
+    const float* h = heights.constData();
+    const qsizetype bytesPerLine = target.bytesPerLine();
+    ParallelRows::forEachBand(area.top(), area.bottom() + 1, area.width(), [&](int first, int end) {
+        // One row of slopes at a time, indexed by the heights' columns.
+        std::vector<Pixel> slopes(static_cast<size_t>(width));
+        for (int y = first; y < end; ++y) {
+            const float* at = h + qsizetype(y) * width;
+            const float* above = y > 0 ? at - width : at;
+            const float* below = y < height - 1 ? at + width : at;
+            sobelLine(area.left(), area.right(), width, above, at, below, slopes.data());
+            quint32* line = reinterpret_cast<quint32*>(bits + (y - origin.y()) * bytesPerLine);
+            slopesToColorsRow(slopes.data() + area.left(), line + (area.left() - origin.x()), area.width(),
+                              invertYAxis, zAxis8Bit);
+        }
+    });
+}
+
 Pixel NormalMapper::colorToSlope(quint32 color)
 {
     const float nx = float((color >> 16) & 0xff) / 127.5f - 1.0f;

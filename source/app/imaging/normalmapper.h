@@ -24,6 +24,14 @@ public:
                                       bool zAxis8Bit);
     static void angleImageToNormalMap(const AngleImage& slopes, QImage& target);
 
+    // Colours of the Sobel slopes of the heights into a 32-bit target, which
+    // shows the heights from origin on: the values of heightMapToAngleImage over
+    // the whole field and then angleImageToNormalMap of that part, without the
+    // slope image between them. Throws OutOfMemoryError when the target has no
+    // pixel memory.
+    static void heightMapToNormalMap(const FloatImage& heights, const QPoint& origin, QImage& target,
+                                     bool invertYAxis, bool zAxis8Bit);
+
     // Slopes of a normal-map image; the target takes the image's size.
     static void normalMapToAngleImage(const QImage& normalMap, AngleImage& target);
 

@@ -2,8 +2,7 @@
 
 #include "base/gsettings.h"
 #include "imaging/angleimagepainter.h"
-#include "imaging/blur.h"
-#include "imaging/distancefield.h"
+#include "imaging/bevelchain.h"
 #include "imaging/normalmapper.h"
 #include "project/body.h"
 #include "project/propertyangleimage.h"
@@ -211,29 +210,27 @@ void FilterCreateRim::discardClicked()
 
 FloatImage FilterCreateRimAlgorithm::computeDistanceField(const FilterCreateRim::RimParams& params)
 {
-    const QImage reduced = DistanceField::reduceSemiTransparentParts(params.image);
-    // Without tile mode the image border is an edge of the sprite; with it,
-    // what touches the border continues beyond it.
-    const QImage bordered = DistanceField::addBorder(
-        reduced, params.tileMode ? DistanceField::BorderRepeat : DistanceField::BorderTransparent, 1);
-    const FloatImage mask = params.mask.addBorder(1, true);
-    return DistanceField::distanceField(bordered, mask);
+    // The fringe reduced, image and mask bordered and transformed in one go.
+    return BevelChain::distanceField(params.image, params.mask, params.tileMode);
 }
 
 AngleImage FilterCreateRimAlgorithm::addRim(const FilterCreateRim::RimParams& params, const FloatImage& distances)
 {
-    float height = float(params.rimWidth) * float(params.rimHeight) / 100.0f;
-    if (!params.directionUp)
-        height = -height;
-    FloatImage heights = DistanceField::distanceFieldToHeightField(distances, float(params.rimWidth), height);
-    Blur::gaussianBlur(heights, params.smoothness);
+    BevelChain::Settings settings;
+    settings.rimWidth = params.rimWidth;
+    settings.rimHeight = params.rimHeight;
+    settings.smoothness = params.smoothness;
+    settings.directionUp = params.directionUp;
+    // The cached field stays shared, so the heights come in an image of their own.
+    const FloatImage heights = BevelChain::heights(distances, settings);
+    const QRect inner(QPoint(1, 1), QPoint(params.normalMap.width(), params.normalMap.height()));
+    // Only the slopes that are added are computed; the ring around them stays flat.
     AngleImage slopes(heights.size(), AngleImage::Pixel());
-    NormalMapper::heightMapToAngleImage(heights, slopes, QRect());
+    NormalMapper::heightMapToAngleImage(heights, slopes, inner);
 
     AngleImage result = params.normalMap;
     AngleImagePainter painter(&result);
-    painter.blit<AngleBlendMode::Add>(QPoint(0, 0), slopes,
-                                      QRect(QPoint(1, 1), QPoint(params.normalMap.width(), params.normalMap.height())));
+    painter.blit<AngleBlendMode::Add>(QPoint(0, 0), slopes, inner);
     return result;
 }
 

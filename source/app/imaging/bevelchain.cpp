@@ -1,0 +1,39 @@
+#include "imaging/bevelchain.h"
+
+#include "base/error.h"
+#include "imaging/blur.h"
+#include "imaging/distancefield.h"
+#include "imaging/normalmapper.h"
+
+#include <utility>
+
+FloatImage BevelChain::distanceField(const QImage& image, const FloatImage& mask, bool tileMode)
+{
+    // Without tile mode the image border is an edge of the sprite; with it, what
+    // touches the border continues beyond it.
+    return DistanceField::outlineDistanceField(
+        image, mask, tileMode ? DistanceField::BorderRepeat : DistanceField::BorderTransparent);
+}
+
+FloatImage BevelChain::heights(FloatImage distances, const Settings& settings)
+{
+    float height = float(settings.rimWidth) * float(settings.rimHeight) / 100.0f;
+    if (!settings.directionUp)
+        height = -height;
+    FloatImage heights
+        = DistanceField::distanceFieldToHeightField(std::move(distances), float(settings.rimWidth), height);
+    Blur::gaussianBlur(heights, settings.smoothness);
+    return heights;
+}
+
+QImage BevelChain::normalMap(const QImage& sprite, const Settings& settings)
+{
+    const FloatImage field = heights(distanceField(sprite, FloatImage(), settings.tileMode), settings);
+    QImage normals(sprite.size(), QImage::Format_RGB32);
+    if (normals.isNull() && !sprite.isNull())
+        throw OutOfMemoryError();
+    // The field's one-pixel border is left out.
+    NormalMapper::heightMapToNormalMap(field, QPoint(1, 1), normals, false, false);
+    NormalMapper::clearTransparency(sprite, normals, true);
+    return normals;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "imaging/floatimage.h"
+
+#include <QImage>
+
+// The bevel's steps from a sprite's outline to its rim: one place for the bevel
+// filter, the developer tool and its benchmark, so all of them run the same chain.
+class BevelChain
+{
+public:
+    BevelChain() = delete;
+
+    struct Settings
+    {
+        int rimWidth = 16;
+        // Percent of the width.
+        int rimHeight = 100;
+        // Blur radius in pixels.
+        int smoothness = 8;
+        // The image border is no edge.
+        bool tileMode = false;
+        bool directionUp = true;
+    };
+
+    // Distance of every pixel to the outline of the sprite with its
+    // semi-transparent fringe reduced, one pixel larger than the image on every
+    // side. An empty mask selects every pixel. Throws OutOfMemoryError.
+    static FloatImage distanceField(const QImage& image, const FloatImage& mask, bool tileMode);
+
+    // The rim's quarter-circle heights over a distance field, smoothed. An
+    // unshared field is turned into the heights in place.
+    static FloatImage heights(FloatImage distances, const Settings& settings);
+
+    // The normal map of a sprite's bevel (no selection, no painted map under it),
+    // transparent where the sprite is. Throws OutOfMemoryError.
+    static QImage normalMap(const QImage& sprite, const Settings& settings);
+};

@@ -1,0 +1,239 @@
+#include "testmain.h"
+
+#include "imaging/angleimage.h"
+#include "imaging/bevelchain.h"
+#include "imaging/blur.h"
+#include "imaging/distancefield.h"
+#include "imaging/normalmapper.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QRandomGenerator>
+
+#include <cmath>
+#include <cstring>
+
+// A real sprite: the start screen's picture, from the editor's resources.
+static QImage realSprite()
+{
+    Q_INIT_RESOURCE(lumaretto_shaders);
+    return QImage(QStringLiteral(":/startscreen.png"));
+}
+
+namespace {
+
+// The chain as separate steps, each with its full-size result.
+FloatImage steppedDistanceField(const QImage& image, const FloatImage& mask, bool tileMode)
+{
+    const QImage reduced = DistanceField::reduceSemiTransparentParts(image);
+    const QImage bordered = DistanceField::addBorder(
+        reduced, tileMode ? DistanceField::BorderRepeat : DistanceField::BorderTransparent, 1);
+    const FloatImage selection = mask.isEmpty() ? FloatImage(image.size(), 1.0f) : mask;
+    return DistanceField::distanceField(bordered, selection.addBorder(1, true));
+}
+
+QImage steppedNormalMap(const QImage& sprite, const BevelChain::Settings& s)
+{
+    const FloatImage distances = steppedDistanceField(sprite, FloatImage(), s.tileMode);
+    float height = float(s.rimWidth) * float(s.rimHeight) / 100.0f;
+    if (!s.directionUp)
+        height = -height;
+    FloatImage heights = DistanceField::distanceFieldToHeightField(distances, float(s.rimWidth), height);
+    Blur::gaussianBlur(heights, s.smoothness);
+    AngleImage slopes(heights.size(), AngleImage::Pixel());
+    NormalMapper::heightMapToAngleImage(heights, slopes, QRect());
+    const AngleImage inner = slopes.subImage(QRect(1, 1, sprite.width(), sprite.height()));
+    QImage normals(sprite.size(), QImage::Format_RGB32);
+    NormalMapper::angleImageToNormalMap(inner, normals);
+    NormalMapper::clearTransparency(sprite, normals, true);
+    return normals;
+}
+
+// Anti-aliased shapes (a semi-transparent fringe around opaque cores), some
+// with semi-transparent insides and holes, some touching the image border.
+QImage shapes(int w, int h, quint32 seed)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QRandomGenerator rng(seed);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 5; ++i) {
+        QPainterPath path;
+        const QPointF c(rng.bounded(double(w)), rng.bounded(double(h)));
+        const double r = (0.1 + rng.bounded(0.3)) * std::min(w, h);
+        path.addEllipse(c, r, r * 0.7);
+        path.addEllipse(c, r * 0.2, r * 0.3);
+        path.setFillRule(Qt::OddEvenFill);
+        p.setBrush(QColor(200, 100, 50, i == 3 ? 140 : 255));
+        p.drawPath(path);
+    }
+    return image;
+}
+
+QImage filledToBorder(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(qRgba(90, 80, 70, 255));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.setBrush(Qt::black);
+    p.drawEllipse(QRectF(w * 0.3, h * 0.3, w * 0.3, h * 0.25));
+    return image;
+}
+
+// A selection with hard and soft values, its edges cut through the shapes.
+FloatImage selection(int w, int h, bool softEdges)
+{
+    FloatImage mask(w, h, 0.0f);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (x > w / 5 && y < h - 3)
+                mask.setPixel(x, y, softEdges && (x + 2 * y) % 11 == 0 ? 0.4f : 1.0f);
+    if (softEdges)
+        mask.setPixel(w - 1, h / 2, 1.7f); // truncated where the border repeats it
+    return mask;
+}
+
+void compareFields(const FloatImage& actual, const FloatImage& expected)
+{
+    QCOMPARE(actual.size(), expected.size());
+    QVERIFY(std::memcmp(actual.constData(), expected.constData(),
+                        size_t(expected.width()) * size_t(expected.height()) * sizeof(float))
+            == 0);
+}
+
+} // namespace
+
+class TestBevelChain : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void distanceFieldMatchesSteps_data();
+    void distanceFieldMatchesSteps();
+    void maskOfAnotherSize();
+    void normalMapMatchesSteps_data();
+    void normalMapMatchesSteps();
+    void heightsLeaveASharedFieldAlone();
+};
+
+void TestBevelChain::distanceFieldMatchesSteps_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<FloatImage>("mask");
+    QTest::addColumn<bool>("tileMode");
+    const QImage blobs = shapes(90, 70, 4);
+    const QImage border = filledToBorder(40, 30);
+    for (const bool tile : {false, true}) {
+        const char* mode = tile ? "tiled" : "edged";
+        QTest::addRow("shapes, no mask, %s", mode) << blobs << FloatImage() << tile;
+        QTest::addRow("shapes, all selected, %s", mode) << blobs << FloatImage(90, 70, 1.0f) << tile;
+        QTest::addRow("shapes, hard selection, %s", mode) << blobs << selection(90, 70, false) << tile;
+        QTest::addRow("shapes, soft selection, %s", mode) << blobs << selection(90, 70, true) << tile;
+        QTest::addRow("to the border, %s", mode) << border << FloatImage() << tile;
+        QTest::addRow("to the border, soft selection, %s", mode) << border << selection(40, 30, true) << tile;
+        QTest::addRow("24-bit, %s", mode) << border.convertToFormat(QImage::Format_RGB888) << FloatImage() << tile;
+        QTest::addRow("premultiplied, %s", mode)
+            << blobs.convertToFormat(QImage::Format_ARGB32_Premultiplied) << FloatImage() << tile;
+        QTest::addRow("one pixel, %s", mode) << border.copy(3, 3, 1, 1) << FloatImage() << tile;
+        QTest::addRow("one row, %s", mode) << blobs.copy(0, 35, 90, 1) << FloatImage() << tile;
+    }
+    const QImage sprite = realSprite();
+    QVERIFY(!sprite.isNull());
+    QTest::newRow("real sprite") << sprite << FloatImage() << false;
+    QTest::newRow("real sprite, tiled") << sprite << FloatImage() << true;
+    QTest::newRow("real sprite, soft selection")
+        << sprite << selection(sprite.width(), sprite.height(), true) << false;
+}
+
+void TestBevelChain::distanceFieldMatchesSteps()
+{
+    QFETCH(QImage, image);
+    QFETCH(FloatImage, mask);
+    QFETCH(bool, tileMode);
+    compareFields(BevelChain::distanceField(image, mask, tileMode), steppedDistanceField(image, mask, tileMode));
+}
+
+void TestBevelChain::maskOfAnotherSize()
+{
+    // The field takes the mask's size; image pixels beyond it are not read and
+    // mask pixels beyond the image are transparent.
+    const QImage image = shapes(50, 40, 9);
+    for (const bool tile : {false, true}) {
+        for (const QSize size : {QSize(30, 45), QSize(60, 20)}) {
+            const FloatImage mask = selection(size.width(), size.height(), true);
+            const QImage bordered = DistanceField::addBorder(DistanceField::reduceSemiTransparentParts(image),
+                                                             tile ? DistanceField::BorderRepeat
+                                                                  : DistanceField::BorderTransparent,
+                                                             1);
+            compareFields(BevelChain::distanceField(image, mask, tile),
+                          DistanceField::distanceField(bordered, mask.addBorder(1, true)));
+        }
+    }
+}
+
+void TestBevelChain::normalMapMatchesSteps_data()
+{
+    QTest::addColumn<QImage>("sprite");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("smoothness");
+    QTest::addColumn<bool>("tileMode");
+    QTest::addColumn<bool>("up");
+    const QImage blobs = shapes(120, 90, 7);
+    QTest::newRow("defaults") << blobs << 16 << 100 << 8 << false << true;
+    QTest::newRow("sunken, tiled") << blobs << 16 << 100 << 8 << true << false;
+    QTest::newRow("steep, sharp") << blobs << 5 << 400 << 0 << false << true;
+    QTest::newRow("flat") << blobs << 0 << 100 << 3 << false << true;
+    QTest::newRow("wide, to the border") << filledToBorder(70, 50) << 40 << 25 << 12 << false << true;
+    QTest::newRow("empty sprite") << QImage() << 16 << 100 << 8 << false << true;
+    const QImage sprite = realSprite();
+    QVERIFY(!sprite.isNull());
+    QTest::newRow("real sprite") << sprite.convertToFormat(QImage::Format_ARGB32) << 30 << 100 << 8 << false << true;
+}
+
+void TestBevelChain::normalMapMatchesSteps()
+{
+    QFETCH(QImage, sprite);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, smoothness);
+    QFETCH(bool, tileMode);
+    QFETCH(bool, up);
+    BevelChain::Settings s;
+    s.rimWidth = width;
+    s.rimHeight = height;
+    s.smoothness = smoothness;
+    s.tileMode = tileMode;
+    s.directionUp = up;
+    const QImage actual = BevelChain::normalMap(sprite, s);
+    const QImage expected = steppedNormalMap(sprite, s);
+    QCOMPARE(actual.size(), expected.size());
+    QCOMPARE(actual.format(), expected.format());
+    for (int y = 0; y < expected.height(); ++y)
+        QVERIFY(std::memcmp(actual.constScanLine(y), expected.constScanLine(y), size_t(expected.width()) * 4) == 0);
+}
+
+void TestBevelChain::heightsLeaveASharedFieldAlone()
+{
+    const FloatImage distances = BevelChain::distanceField(shapes(60, 50, 2), FloatImage(), false);
+    const FloatImage before = distances;
+    const QByteArray bytes = distances.toByteArray();
+    BevelChain::Settings s;
+    s.rimWidth = 10;
+    s.smoothness = 2;
+    const FloatImage shared = BevelChain::heights(distances, s);
+    QCOMPARE(distances.toByteArray(), bytes);
+    // An unshared field is reused, with the same heights.
+    FloatImage own = BevelChain::distanceField(shapes(60, 50, 2), FloatImage(), false);
+    const float* samples = own.constData();
+    const FloatImage inPlace = BevelChain::heights(std::move(own), s);
+    QCOMPARE(inPlace.constData(), samples);
+    QCOMPARE(inPlace.toByteArray(), shared.toByteArray());
+}
+
+LUMARETTO_TEST_CORE_MAIN(TestBevelChain)
+#include "tst_bevelchain.moc"
