@@ -15,6 +15,7 @@
 #include "properties/io/propertyxmlwriter.h"
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 
 #include <QCoreApplication>
 #include <QDomDocument>
@@ -23,6 +24,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QtEndian>
 
 #include <cmath>
 #include <memory>
@@ -152,7 +154,7 @@ qint64 rawBytes()
     return qint64(kMaps) * fixture().doc.map(0)->value().size();
 }
 
-// Arg: threads of the global pool that compress (1 = one after the other).
+// Arg: threads of the global pool that help the calling thread compress.
 void BM_WriteBundle(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -171,29 +173,44 @@ void BM_WriteBundle(benchmark::State& state)
     // How many cores the save kept busy on average; on a loaded machine this
     // says why more threads did or did not help.
     state.counters["cores_busy"] = (processCpuSeconds() - cpuBefore) / (double(wall.nsecsElapsed()) / 1e9);
-    // The references, with the same threads: the maps compressed alone in
-    // bands at the level the save uses, and what one core did before (zlib's
-    // default level, one map after the other: a lower bound of the old save).
+    // The references, with the same threads: the maps compressed alone the
+    // way the save does it (one libdeflate stream per map on every thread)
+    // and in zlib bands, the faster of the two counting; and what one core
+    // did before: zlib's default level, one map after the other.
     QList<QByteArray> maps;
     for (int i = 0; i < kMaps; ++i)
         maps.append(f.doc.map(i)->value());
+    double whole = 1e9;
+    double bands = 1e9;
+    for (int run = 0; run < 2; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(GParallelDeflate::qCompressedAll(maps).size());
+        whole = std::min(whole, timer.nsecsElapsed() / 1e9);
+        timer.restart();
+        for (const QByteArray& map : maps)
+            benchmark::DoNotOptimize(GParallelDeflate::qCompressed(map, 2).size());
+        bands = std::min(bands, timer.nsecsElapsed() / 1e9);
+    }
+    const double alone = std::min(whole, bands);
     QElapsedTimer timer;
     timer.start();
+    qint64 beforeBytes = 0;
     for (const QByteArray& map : maps)
-        benchmark::DoNotOptimize(GParallelDeflate::qCompressed(map, 2).size());
-    const double alone = timer.nsecsElapsed() / 1e9;
-    timer.restart();
-    for (const QByteArray& map : maps)
-        benchmark::DoNotOptimize(qCompress(map).size());
+        beforeBytes += qCompress(map).size();
     const double before = timer.nsecsElapsed() / 1e9;
     QThreadPool::globalInstance()->setMaxThreadCount(saved);
     state.counters["save_ms"] = saveSeconds * 1e3;
-    state.counters["compress_alone_ms"] = alone * 1e3;
+    state.counters["alone_whole_ms"] = whole * 1e3;
+    state.counters["alone_bands_ms"] = bands * 1e3;
     state.counters["ratio_to_alone"] = saveSeconds / alone;
     state.counters["single_core_default_ms"] = before * 1e3;
     state.counters["speedup"] = before / saveSeconds;
     state.SetBytesProcessed(state.iterations() * rawBytes());
-    state.counters["bundle_MB"] = double(QFileInfo(f.path).size()) / (1024.0 * 1024.0);
+    const qint64 bundleBytes = QFileInfo(f.path).size();
+    state.counters["bundle_MB"] = double(bundleBytes) / (1024.0 * 1024.0);
+    state.counters["default_MB"] = double(beforeBytes) / (1024.0 * 1024.0);
+    state.counters["size_ratio"] = double(bundleBytes) / double(beforeBytes);
     state.counters["raw_MB"] = double(rawBytes()) / (1024.0 * 1024.0);
 }
 // The maps compressed alone at each zlib level: single-threaded with qCompress
@@ -230,14 +247,55 @@ void BM_CompressMaps(benchmark::State& state)
 }
 BENCHMARK(BM_CompressMaps)->Arg(1)->Arg(2)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-BENCHMARK(BM_WriteBundle)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_WriteBundle)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_ReadBundle(benchmark::State& state)
 {
     Fixture& f = fixture();
     save(f.doc, f.path);
-    for (auto _ : state)
+    // The references: the payloads as stored, inflated alone with libdeflate
+    // (what the reader uses) and with qUncompress (zlib, as before).
+    QList<QByteArray> payloads;
+    {
+        FileBundleReader bundle(QStringLiteral(".lmxml"), QStringLiteral(".lmp"));
+        bundle.open(f.path);
+        for (const QString& name : bundle.dataFileNames())
+            payloads.append(bundle.dataFile(name));
+    }
+    const auto inflateAlone = [&payloads] {
+        libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+        for (const QByteArray& payload : std::as_const(payloads)) {
+            QByteArray out(qsizetype(qFromBigEndian<quint32>(payload.constData())), Qt::Uninitialized);
+            libdeflate_zlib_decompress(inflater, payload.constData() + 4, size_t(payload.size() - 4), out.data(),
+                                       size_t(out.size()), nullptr);
+            benchmark::DoNotOptimize(out.constData());
+        }
+        libdeflate_free_decompressor(inflater);
+    };
+    double alone = 1e9;
+    double zlibAlone = 1e9;
+    for (int run = 0; run < 2; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        inflateAlone();
+        alone = std::min(alone, timer.nsecsElapsed() / 1e9);
+        timer.restart();
+        for (const QByteArray& payload : std::as_const(payloads))
+            benchmark::DoNotOptimize(qUncompress(payload).size());
+        zlibAlone = std::min(zlibAlone, timer.nsecsElapsed() / 1e9);
+    }
+    double best = 1e9;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         load(f.path);
+        best = std::min(best, timer.nsecsElapsed() / 1e9);
+    }
+    state.counters["read_ms"] = best * 1e3;
+    state.counters["inflate_alone_ms"] = alone * 1e3;
+    state.counters["ratio_to_alone"] = best / alone;
+    state.counters["qUncompress_ms"] = zlibAlone * 1e3;
+    state.counters["speedup"] = zlibAlone / best;
     state.SetBytesProcessed(state.iterations() * rawBytes());
 }
 BENCHMARK(BM_ReadBundle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -4,6 +4,7 @@
 #include <QThreadPool>
 #include <QtEndian>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -116,7 +117,10 @@ void deflateBand(const char* data, qsizetype begin, qsizetype end, bool last, in
 
 } // namespace
 
-QByteArray zlibCompress(const char* data, qsizetype size, int level, int strategy)
+namespace {
+
+// Appends a complete zlib stream of the bytes to out, which keeps what it held.
+void appendZlibStream(QByteArray& out, const char* data, qsizetype size, int level, int strategy)
 {
     const qsizetype bandCount = std::max<qsizetype>(1, (size + kBandBytes - 1) / kBandBytes);
     std::vector<Band> bands(static_cast<size_t>(bandCount));
@@ -142,8 +146,7 @@ QByteArray zlibCompress(const char* data, qsizetype size, int level, int strateg
         adler = adler32_combine(adler, band.adler, z_off_t(std::min(size, begin + kBandBytes) - begin));
     }
 
-    QByteArray out;
-    out.reserve(total);
+    out.reserve(out.size() + total);
     // The header's level hint as zlib writes it; readers ignore it.
     const int effective = level == Z_DEFAULT_COMPRESSION ? 6 : level;
     const int levelFlags = effective < 2 ? 0 : effective < 6 ? 1 : effective == 6 ? 2 : 3;
@@ -155,6 +158,39 @@ QByteArray zlibCompress(const char* data, qsizetype size, int level, int strateg
     char trailer[4];
     qToBigEndian(quint32(adler), trailer);
     out.append(trailer, 4);
+}
+
+// The level for large buffers: zlib's level 2 and libdeflate's level 2 give
+// files within 2 % of zlib's default on painted maps, at a quarter of its
+// time or less.
+constexpr int kLargeLevel = 2;
+
+// The qCompress form from libdeflate, written in place behind the length.
+QByteArray qCompressedWhole(const QByteArray& data, int level)
+{
+    const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
+        libdeflate_alloc_compressor(level), libdeflate_free_compressor);
+    if (!compressor)
+        throw std::bad_alloc();
+    const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), size_t(data.size()));
+    // Only the pages the stream reaches are ever touched.
+    QByteArray out(qsizetype(bound) + 4, Qt::Uninitialized);
+    qToBigEndian(quint32(data.size()), out.data());
+    const size_t written = libdeflate_zlib_compress(compressor.get(), data.constData(), size_t(data.size()),
+                                                    out.data() + 4, bound);
+    if (written == 0)
+        throw std::bad_alloc();
+    out.resize(qsizetype(written) + 4);
+    out.squeeze();
+    return out;
+}
+
+} // namespace
+
+QByteArray zlibCompress(const char* data, qsizetype size, int level, int strategy)
+{
+    QByteArray out;
+    appendZlibStream(out, data, size, level, strategy);
     return out;
 }
 
@@ -167,7 +203,48 @@ QByteArray qCompressed(const QByteArray& data, int level)
         return QByteArray(4, '\0');
     char length[4];
     qToBigEndian(quint32(data.size()), length);
-    return QByteArray(length, 4) + zlibCompress(data.constData(), data.size(), level);
+    QByteArray out(length, 4);
+    appendZlibStream(out, data.constData(), data.size(), level, kDefaultStrategy);
+    return out;
+}
+
+QList<QByteArray> qCompressedAll(const QList<QByteArray>& buffers)
+{
+    QList<QByteArray> result(buffers.size());
+    QList<int> small;
+    QList<int> large;
+    for (int i = 0; i < buffers.size(); ++i) {
+        const bool describable = quint64(buffers.at(i).size()) <= 0xFFFFFFFFull;
+        (buffers.at(i).size() > kBandBytes && describable ? large : small).append(i);
+    }
+    const int threads = std::max(1, std::min(QThread::idealThreadCount(),
+                                             QThreadPool::globalInstance()->maxThreadCount() + 1));
+    // Whole streams pay off once every other thread has a buffer of its own;
+    // with fewer, the bands of each large buffer are shared out instead.
+    const bool whole = large.size() * 2 >= threads;
+    std::vector<char> failed(size_t(buffers.size()), 0);
+    const QList<int> jobs = whole ? small + large : small;
+    forEachJob(int(jobs.size()), [&](int job) {
+        const int i = jobs.at(job);
+        try {
+            if (buffers.at(i).size() > kBandBytes && whole)
+                result[i] = qCompressedWhole(buffers.at(i), kLargeLevel);
+            else
+                result[i] = qCompress(buffers.at(i));
+        } catch (const std::bad_alloc&) {
+            failed[size_t(i)] = 1;
+        }
+        // qCompress gives nothing when it runs out of memory.
+        if (result.at(i).isEmpty() && !failed[size_t(i)] && !buffers.at(i).isEmpty())
+            failed[size_t(i)] = 1;
+    });
+    if (std::find(failed.cbegin(), failed.cend(), 1) != failed.cend())
+        throw std::bad_alloc();
+    if (!whole) {
+        for (int i : std::as_const(large))
+            result[i] = qCompressed(buffers.at(i), kLargeLevel);
+    }
+    return result;
 }
 
 } // namespace GParallelDeflate

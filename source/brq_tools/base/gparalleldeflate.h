@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 
 #include <functional>
 
@@ -30,6 +31,15 @@ QByteArray zlibCompress(const char* data, qsizetype size, int level = kDefaultLe
 // zlib stream), so qUncompress and every reader of that form inflate it.
 // Inputs of 4 GiB or more, which the form cannot describe, go to qCompress.
 QByteArray qCompressed(const QByteArray& data, int level = kDefaultLevel);
+
+// Every buffer in qCompress form, compressed together on the calling thread
+// and idle pool threads. Small buffers get zlib's default level, as
+// qCompress gives them; large ones a fast level that costs little in size:
+// one whole stream per buffer from libdeflate when there are enough of them
+// to keep the threads busy (about twice zlib's speed at this ratio), else
+// zlib in bands so that one large buffer still uses every core.
+// Throws std::bad_alloc when memory runs out.
+QList<QByteArray> qCompressedAll(const QList<QByteArray>& buffers);
 
 // Calls job(0) .. job(count - 1) on the calling thread and on idle pool
 // threads, in the way the bands are shared; for work that prepares them.

@@ -3,6 +3,7 @@
 #include "base/gparalleldeflate.h"
 
 #include <QRandomGenerator>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtEndian>
@@ -136,6 +137,40 @@ private slots:
         const QByteArray result = future.result();
         QThreadPool::globalInstance()->setMaxThreadCount(saved);
         QCOMPARE(qUncompress(result), input);
+    }
+
+    void compressAll_data()
+    {
+        QTest::addColumn<int>("largeBuffers");
+        // One large buffer is cut into bands; as many as there are threads
+        // (and more) each become one whole stream.
+        QTest::newRow("one large") << 1;
+        QTest::newRow("one per thread") << std::max(2, QThread::idealThreadCount());
+        QTest::newRow("only small") << 0;
+    }
+
+    void compressAll()
+    {
+        QFETCH(int, largeBuffers);
+        QList<QByteArray> inputs{QByteArray(), makeBytes(100, Content::Text), makeBytes(5000, Content::Noise)};
+        for (int i = 0; i < largeBuffers; ++i) {
+            const Content content = i % 2 ? Content::Zeros : Content::Text;
+            inputs.append(makeBytes(GParallelDeflate::kBandBytes + 1 + i * 4099, content));
+        }
+        const QList<QByteArray> outputs = GParallelDeflate::qCompressedAll(inputs);
+        QCOMPARE(outputs.size(), inputs.size());
+        for (qsizetype i = 0; i < inputs.size(); ++i) {
+            const QByteArray& out = outputs.at(i);
+            QCOMPARE(qFromBigEndian<quint32>(out.constData()), quint32(inputs.at(i).size()));
+            if (inputs.at(i).isEmpty()) {
+                QCOMPARE(out, QByteArray(4, '\0'));
+                continue;
+            }
+            // Plain zlib inflates every stream, and nothing follows it.
+            int status = Z_OK;
+            QCOMPARE(inflateAll(out.mid(4), inputs.at(i).size(), &status), inputs.at(i));
+            QCOMPARE(status, Z_STREAM_END);
+        }
     }
 
     void forEachJobRunsEachOnce()

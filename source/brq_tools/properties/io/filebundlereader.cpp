@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QtEndian>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <new>
@@ -208,8 +209,7 @@ QByteArray ZipArchive::read(const DirectoryEntry& entry)
         damaged(entry);
     if (entry.method == kMethodDeflated)
         bytes = inflate(entry, bytes);
-    const uLong crc = crc32_z(crc32_z(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.constData()),
-                              size_t(bytes.size()));
+    const quint32 crc = quint32(libdeflate_crc32(0, bytes.constData(), size_t(bytes.size())));
     if (crc != entry.crc)
         damaged(entry);
     return bytes;

@@ -8,7 +8,11 @@
 #include <QIODevice>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QtGui/private/qzipwriter_p.h>
+#include <QtEndian>
+
+#include <libdeflate.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -17,59 +21,127 @@ QString withDot(const QString& suffix)
     return suffix.startsWith(QLatin1Char('.')) ? suffix : QLatin1Char('.') + suffix;
 }
 
-// The zip writer closes its device when it finishes, and a QSaveFile must not
-// be closed: it is committed. This device passes the bytes on and keeps the
-// save file open for the commit. It can also set bits in one byte on the way,
-// for what Qt's zip writer cannot express.
-class SaveFileDevice : public QIODevice
+// The archive is written here rather than with Qt's zip writer, which
+// copies every payload and checksums it with zlib on one core: the payloads
+// are written straight from memory, and their checksums take a fraction of
+// the time. The layout is the plain zip format: a local header before each
+// entry, then the central directory and its end record.
+class ZipStream
 {
 public:
-    explicit SaveFileDevice(QSaveFile* target) : mTarget(target) {}
-
-    void setBitsAt(qint64 offset, char bits)
+    explicit ZipStream(QSaveFile* file) : mFile(file)
     {
-        mPatchOffset = offset;
-        mPatchBits = bits;
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDate date = now.date();
+        const QTime time = now.time();
+        // MS-DOS time and date, the zip format's own; it counts years from 1980.
+        mDosTime = quint16((time.hour() << 11) | (time.minute() << 5) | (time.second() / 2));
+        mDosDate = quint16((std::max(date.year(), 1980) - 1980) << 9 | (date.month() << 5) | date.day());
     }
 
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 size) override
+    void addEntry(const QByteArray& name, const QByteArray& data, quint32 mode)
     {
-        qint64 written;
-        if (mPatchOffset >= mWritten && mPatchOffset < mWritten + size) {
-            QByteArray chunk(data, size);
-            chunk[mPatchOffset - mWritten] = char(chunk[mPatchOffset - mWritten] | mPatchBits);
-            written = mTarget->write(chunk);
-        } else {
-            written = mTarget->write(data, size);
-        }
-        if (written != size) {
-            mFailed = true;
-            return -1;
-        }
-        mWritten += size;
-        return written;
+        // Names are UTF-8; the flag says so to tools that would guess otherwise.
+        const bool ascii = std::all_of(name.cbegin(), name.cend(), [](char c) { return uchar(c) < 0x80; });
+        const quint16 flags = ascii ? 0 : kFlagUtf8;
+        const quint32 crc = data.isEmpty() ? 0 : quint32(libdeflate_crc32(0, data.constData(), size_t(data.size())));
+        QByteArray header;
+        header.reserve(kLocalHeaderSize + name.size());
+        putLe32(header, 0x04034b50);
+        putLe16(header, kVersionNeeded);
+        putLe16(header, flags);
+        putLe16(header, 0); // stored
+        putLe16(header, mDosTime);
+        putLe16(header, mDosDate);
+        putLe32(header, crc);
+        putLe32(header, quint32(data.size()));
+        putLe32(header, quint32(data.size()));
+        putLe16(header, quint16(name.size()));
+        putLe16(header, 0); // extra field
+        header.append(name);
+
+        putLe32(mDirectory, 0x02014b50);
+        putLe16(mDirectory, kMadeByUnix | kVersionNeeded);
+        putLe16(mDirectory, kVersionNeeded);
+        putLe16(mDirectory, flags);
+        putLe16(mDirectory, 0); // stored
+        putLe16(mDirectory, mDosTime);
+        putLe16(mDirectory, mDosDate);
+        putLe32(mDirectory, crc);
+        putLe32(mDirectory, quint32(data.size()));
+        putLe32(mDirectory, quint32(data.size()));
+        putLe16(mDirectory, quint16(name.size()));
+        putLe16(mDirectory, 0); // extra field
+        putLe16(mDirectory, 0); // comment
+        putLe16(mDirectory, 0); // disk
+        putLe16(mDirectory, 0); // internal attributes
+        putLe32(mDirectory, mode << 16);
+        putLe32(mDirectory, quint32(mWritten));
+        mDirectory.append(name);
+        ++mEntries;
+
+        write(header);
+        write(data);
     }
 
-public:
+    void finish()
+    {
+        const qint64 directoryOffset = mWritten;
+        QByteArray end;
+        putLe32(end, 0x06054b50);
+        putLe16(end, 0);
+        putLe16(end, 0);
+        putLe16(end, quint16(mEntries));
+        putLe16(end, quint16(mEntries));
+        putLe32(end, quint32(mDirectory.size()));
+        putLe32(end, quint32(directoryOffset));
+        putLe16(end, 0); // comment
+        write(mDirectory);
+        write(end);
+    }
+
     bool failed() const { return mFailed; }
     qint64 bytesWritten() const { return mWritten; }
 
 private:
-    QSaveFile* mTarget;
+    static constexpr int kLocalHeaderSize = 30;
+    static constexpr quint16 kVersionNeeded = 20;
+    static constexpr quint16 kMadeByUnix = 3 << 8;
+    static constexpr quint16 kFlagUtf8 = 0x0800;
+
+    static void putLe16(QByteArray& out, quint16 value)
+    {
+        char bytes[2];
+        qToLittleEndian(value, bytes);
+        out.append(bytes, 2);
+    }
+    static void putLe32(QByteArray& out, quint32 value)
+    {
+        char bytes[4];
+        qToLittleEndian(value, bytes);
+        out.append(bytes, 4);
+    }
+    void write(const QByteArray& bytes)
+    {
+        if (mFailed || bytes.isEmpty())
+            return;
+        if (mFile->write(bytes) != bytes.size())
+            mFailed = true;
+        else
+            mWritten += bytes.size();
+    }
+
+    QSaveFile* mFile;
+    QByteArray mDirectory;
     qint64 mWritten = 0;
+    int mEntries = 0;
     bool mFailed = false;
-    qint64 mPatchOffset = -1;
-    char mPatchBits = 0;
+    quint16 mDosTime = 0;
+    quint16 mDosDate = 0;
 };
 
-// Offset of the Unix mode's low byte in a central-directory record: the
-// external attributes at 38 hold the mode in their upper half.
-constexpr qint64 kModeLowByte = 40;
-// Qt's zip writer turns the owner's execute permission into write, so the
-// folder's mode is completed to 0700 in its directory record.
-constexpr char kOwnerExecute = 0100;
+constexpr quint32 kFolderMode = 0040700;
+constexpr quint32 kFileMode = 0100600;
 
 // Where the file system has no unnamed temporary files, QSaveFile writes
 // "name.XXXXXX" beside the target, and a save killed midway leaves it there.
@@ -180,23 +252,19 @@ void FileBundleWriter::close()
 
     bool complete = false;
     {
-        SaveFileDevice device(&file);
-        device.open(QIODevice::WriteOnly);
-        QZipWriter zip(&device);
-        // The payloads are compressed already.
-        zip.setCompressionPolicy(QZipWriter::NeverCompress);
-        zip.setCreationPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        zip.addDirectory(QStringLiteral("datafiles/"));
-        zip.setCreationPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        zip.addFile(QStringLiteral("project") + mXmlSuffix, mProjectFileContent.toUtf8());
-        for (auto it = mDataFiles.cbegin(); it != mDataFiles.cend(); ++it)
-            zip.addFile(QStringLiteral("datafiles/") + it.key(), it.value());
-        // The central directory follows the entries, the folder's record first.
-        device.setBitsAt(device.pos() + kModeLowByte, kOwnerExecute);
-        zip.close();
+        ZipStream zip(&file);
+        zip.addEntry(QByteArrayLiteral("datafiles/"), {}, kFolderMode);
+        zip.addEntry(QStringLiteral("project").append(mXmlSuffix).toUtf8(), mProjectFileContent.toUtf8(), kFileMode);
+        // In the order of their names, so that saving one project twice
+        // gives the same archive apart from the time stamps.
+        QList<QString> names = mDataFiles.keys();
+        std::sort(names.begin(), names.end());
+        for (const QString& name : std::as_const(names))
+            zip.addEntry(QStringLiteral("datafiles/").append(name).toUtf8(), mDataFiles.value(name), kFileMode);
+        zip.finish();
         // A disk that fills up may take part of a buffered write without
         // reporting it, so the file's size is checked as well.
-        complete = !device.failed() && file.flush() && file.size() == device.bytesWritten();
+        complete = !zip.failed() && file.flush() && file.size() == zip.bytesWritten();
     }
 
     // The old file is replaced only by a complete archive.

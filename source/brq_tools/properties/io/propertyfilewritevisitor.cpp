@@ -31,13 +31,11 @@
 #include "properties/values/propertyvector3d.h"
 
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentMap>
 
 namespace {
 
 const QString kX = QStringLiteral("x");
 const QString kY = QStringLiteral("y");
-constexpr int kLargePayloadLevel = 2;
 
 } // namespace
 
@@ -77,18 +75,11 @@ void PropertyFileWriteVisitor::flushPayloads()
     const QList<PendingPayload> pending = std::exchange(mPending, {});
     if (pending.isEmpty())
         return;
-    // Small payloads are compressed side by side; a large one (a painted map)
-    // is cut into bands that all threads share, so one map does not keep a
-    // single core busy while the others wait. Maps take zlib's fast level 2:
-    // a quarter of the default's time for files about 1.5 % larger.
-    QList<QByteArray> compressed = QtConcurrent::blockingMapped<QList<QByteArray>>(
-        pending, [](const PendingPayload& p) {
-            return p.bytes.size() > GParallelDeflate::kBandBytes ? QByteArray() : qCompress(p.bytes);
-        });
-    for (qsizetype i = 0; i < pending.size(); ++i) {
-        if (pending.at(i).bytes.size() > GParallelDeflate::kBandBytes)
-            compressed[i] = GParallelDeflate::qCompressed(pending.at(i).bytes, kLargePayloadLevel);
-    }
+    QList<QByteArray> bytes;
+    bytes.reserve(pending.size());
+    for (const PendingPayload& p : pending)
+        bytes.append(p.bytes);
+    const QList<QByteArray> compressed = GParallelDeflate::qCompressedAll(bytes);
     for (qsizetype i = 0; i < pending.size(); ++i)
         mSerializer->saveBinaryLargeObject(pending.at(i).id, compressed.at(i));
 }

@@ -290,6 +290,7 @@ private slots:
     void layoutOrderMethodAndModes();
     void emptyProjectHasTwoEntries();
     void documentRoundTrip();
+    void largePayloadsReadWithPlainZlib();
     void readsTheProjectFolderLayout();
     void writerTarget_data();
     void writerTarget();
@@ -402,6 +403,51 @@ void TestFileBundle::documentRoundTrip()
     second.open(path("again.lmp"));
     QCOMPARE(second.projectFileContent(), first.projectFileContent());
     QCOMPARE(second.dataFile("000001"), first.dataFile("000001"));
+}
+
+void TestFileBundle::largePayloadsReadWithPlainZlib()
+{
+    // Large payloads take the fast compressors; any zip tool and any zlib
+    // reader must still take the archive and its payloads as they are.
+    Document doc;
+    doc.fill(mDir.path());
+    QByteArray map(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < map.size(); ++i)
+        map[i] = char((i / 4096 + (i % 7) * (i / 1000)) & 0xff);
+    doc.get<PropertyByteArray>("bytes")->setValueWithoutUndoAndAnnounceChange(map);
+    doc.get<PropertyByteArray>("more_bytes")->setValueWithoutUndoAndAnnounceChange(randomBytes(2 * 1024 * 1024));
+    saveDocument(doc, path("large.lmp"));
+
+    const QByteArray zip = readAll(path("large.lmp"));
+    const QList<ZipEntry> entries = zipEntries(zip);
+    QCOMPARE(entries.size(), 4);
+    QHash<QString, QByteArray> payloads;
+    for (const ZipEntry& e : entries) {
+        QCOMPARE(e.method, 0);
+        const QByteArray data = zip.mid(e.dataOffset, e.size);
+        QCOMPARE(data.size(), qsizetype(e.size));
+        // The local header repeats the directory's checksum and sizes.
+        const qsizetype local = e.dataOffset - 30 - e.name.toUtf8().size();
+        const auto* header = reinterpret_cast<const uchar*>(zip.constData() + local);
+        QCOMPARE(qFromLittleEndian<quint32>(header), 0x04034b50u);
+        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+        QCOMPARE(qFromLittleEndian<quint32>(header + 14), crc);
+        QCOMPARE(qFromLittleEndian<quint32>(header + 18), e.size);
+        QCOMPARE(qFromLittleEndian<quint32>(header + 22), e.size);
+        if (e.name.startsWith(QStringLiteral("datafiles/")) && e.size > 0)
+            payloads.insert(e.name.mid(10), data);
+    }
+    QCOMPARE(payloads.size(), 2);
+    const auto inflated = [](const QByteArray& payload) {
+        uLongf size = qFromBigEndian<quint32>(payload.constData());
+        QByteArray out(qsizetype(size), Qt::Uninitialized);
+        const int status = uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                                      reinterpret_cast<const Bytef*>(payload.constData() + 4), uLong(payload.size() - 4));
+        return status == Z_OK && size == uLongf(out.size()) ? out : QByteArray();
+    };
+    QCOMPARE(inflated(payloads.value("000000")), map);
+    QCOMPARE(inflated(payloads.value("000001")), doc.get<PropertyByteArray>("more_bytes")->value());
+    QCOMPARE(loadDocument(path("large.lmp"))->get<PropertyByteArray>("bytes")->value(), map);
 }
 
 void TestFileBundle::readsTheProjectFolderLayout()
