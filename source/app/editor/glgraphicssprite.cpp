@@ -64,6 +64,7 @@ void GLGraphicsSprite::setNormals(const QImage& image, bool invertY, const QRect
 void GLGraphicsSprite::setSelection(const FloatImage& mask)
 {
     QImage image;
+    mHasSelection = !mask.isEmpty();
     if (mask.isEmpty()) {
         image = QImage(size(), QImage::Format_RGBA8888);
         image.fill(QColor(255, 255, 255, 0));
@@ -175,7 +176,7 @@ void GLGraphicsSprite::render(const QMatrix4x4& projection)
     mNormals.texture->bind(NormalsUnit, QOpenGLTexture::ResetTextureUnit);
     mShader->setNormals(NormalsUnit, mNormalsInvertY);
     mSelection.texture->bind(SelectionUnit, QOpenGLTexture::ResetTextureUnit);
-    mShader->setSelection(SelectionUnit);
+    mShader->setSelection(SelectionUnit, mHasSelection);
     mShader->render();
     // Leave unit 0 active for the painter's engine.
     f->glActiveTexture(GL_TEXTURE0);

@@ -37,6 +37,7 @@ public:
     void setNormals(const QImage& image, bool invertY, const QRect& changed = QRect());
     // Samples of 1 or more count as selected; an empty mask selects nothing.
     void setSelection(const FloatImage& mask);
+    bool hasSelection() const { return mHasSelection; }
     void setShader(GLSpriteShader* shader) { mShader = shader; }
     GLSpriteShader* shader() const { return mShader; }
 
@@ -72,6 +73,7 @@ private:
     QRectF mBoundingRect;
     bool mNormalsInvertY = false;
     bool mTexturesCreated = false;
+    bool mHasSelection = false;
     Layer mColor;
     Layer mNormals;
     Layer mSelection;
