@@ -88,8 +88,10 @@ class PlainQuad
 {
 public:
     PlainQuad(const QImage& image)
-        : mTexture(image.convertToFormat(QImage::Format_RGBA8888))
+        : mTexture(image.convertToFormat(QImage::Format_RGBA8888), QOpenGLTexture::DontGenerateMipMaps)
     {
+        // Sampled as the sprite's textures are: one level, nearest at 1:1.
+        mTexture.setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Nearest);
         mProgram.addShaderFromSourceCode(QOpenGLShader::Vertex,
                                          "attribute vec4 p; attribute vec2 t; varying vec2 c;"
                                          "void main() { c = t; gl_Position = p; }");
@@ -130,10 +132,11 @@ void BM_PreviewFrame2048(benchmark::State& state)
     const QImage colour = spriteImage();
 
     PlainQuad quad(colour);
-    const double referenceMs = meanMs([&] {
+    auto reference = [&] {
         quad.draw();
         f->glFinish();
-    }, 10);
+    };
+    reference();
 
     GLGraphicsScene scene;
     auto* sprite = new GLGraphicsSprite(QSize(kSize, kSize), nullptr);
@@ -157,16 +160,24 @@ void BM_PreviewFrame2048(benchmark::State& state)
     };
     frame(); // uploads the textures once
 
+    // The reference runs between the frames, so that a shared machine's
+    // changing load weighs on both alike.
     double totalMs = 0;
+    double referenceTotalMs = 0;
     int runs = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         frame();
         totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        state.PauseTiming();
+        const auto r0 = std::chrono::steady_clock::now();
+        reference();
+        referenceTotalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - r0).count();
+        state.ResumeTiming();
         ++runs;
     }
-    state.counters["reference_ms"] = referenceMs;
-    state.counters["ratio_to_reference"] = totalMs / runs / referenceMs;
+    state.counters["reference_ms"] = referenceTotalMs / runs;
+    state.counters["ratio_to_reference"] = totalMs / referenceTotalMs;
 }
 BENCHMARK(BM_PreviewFrame2048)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

@@ -16,6 +16,15 @@ uniform float Brightness;
 uniform float displayScaleFacor;
 uniform int displayMode;
 
+// A program made for one display mode, or for sprites without a selection,
+// gets these as constants: the branches it never takes then cost nothing.
+#ifndef DISPLAY_MODE
+#define DISPLAY_MODE displayMode
+#endif
+#ifndef SELECTION_OUTLINE
+#define SELECTION_OUTLINE true
+#endif
+
 varying vec2 c;
 
 void main()
@@ -24,12 +33,12 @@ void main()
     D = vec4(D.rgb * D.a, D.a);
     vec4 color;
 
-    if (displayMode == 1) {
+    if (DISPLAY_MODE == 1) {
         color = D;
-    } else if (displayMode == 4) {
+    } else if (DISPLAY_MODE == 4) {
         color = texture2D(normals, c);
     } else {
-        if (displayMode == 2)
+        if (DISPLAY_MODE == 2)
             D.rgb = vec3(0.5, 0.5, 0.5) * D.a;
         vec3 N = normalize(texture2D(normals, c).rgb * 2.0 - 1.0);
         vec3 ambient = AmbientColor.rgb * AmbientColor.a;
@@ -37,7 +46,7 @@ void main()
         color = vec4(D.rgb * (ambient + diffuse * Brightness), D.a);
     }
 
-    if (texture2D(selection, c).a > 0.5) {
+    if (SELECTION_OUTLINE && texture2D(selection, c).a > 0.5) {
         float sx = TexelSize.x / displayScaleFacor;
         float sy = TexelSize.y / displayScaleFacor;
         bool edge = c.x - sx < 0.0 || c.y - sy < 0.0 || c.x + sx >= 1.0 || c.y + sy >= 1.0

@@ -20,6 +20,15 @@ uniform int displayMode;
 uniform int msecsElapsed;
 uniform float pixelRatio;
 
+// A program made for one display mode, or for sprites without a selection,
+// gets these as constants: the branches it never takes then cost nothing.
+#ifndef DISPLAY_MODE
+#define DISPLAY_MODE displayMode
+#endif
+#ifndef SELECTION_OUTLINE
+#define SELECTION_OUTLINE true
+#endif
+
 varying vec2 c;
 varying vec3 scenePosition;
 
@@ -29,9 +38,9 @@ void main()
     D = vec4(D.rgb * D.a, D.a);
     vec4 color;
 
-    if (displayMode == 1) {
+    if (DISPLAY_MODE == 1) {
         color = D;
-    } else if (displayMode == 4) {
+    } else if (DISPLAY_MODE == 4) {
         vec4 N = texture2D(normals, c);
         if (D.a > 0.0) {
             float luminance = 0.2126 * D.r + 0.7152 * D.g + 0.0722 * D.b;
@@ -47,7 +56,7 @@ void main()
             color = vec4(0.5, 0.5, 1.0, 1.0);
         }
     } else {
-        if (displayMode == 2)
+        if (DISPLAY_MODE == 2)
             D.rgb = vec3(0.5, 0.5, 0.5) * D.a;
         vec3 N = normalize(texture2D(normals, c).rgb * 2.0 - 1.0);
         // The scene's y axis points down, a normal map's up.
@@ -59,7 +68,7 @@ void main()
         color = vec4(D.rgb * (ambient + diffuse * Brightness), D.a);
     }
 
-    if (texture2D(selection, c).a > 0.5) {
+    if (SELECTION_OUTLINE && texture2D(selection, c).a > 0.5) {
         float sx = 0.5 * TexelSize.x / displayScaleFacor;
         float sy = 0.5 * TexelSize.y / displayScaleFacor;
         // The texture border counts as unselected.

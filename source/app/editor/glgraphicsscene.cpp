@@ -221,8 +221,15 @@ void GLGraphicsScene::drawSprites(QPainter* painter, const QRectF& exposed, QOpe
     spriteShader->setDisplayMode(mDisplayMode);
     for (const auto& [z, sprite] : sprites) {
         sprite->setShader(spriteShader);
+        // Blending an opaque pixel gives the pixel itself; without it the
+        // renderer may also drop what the sprite covers.
+        if (sprite->isOpaque())
+            f->glDisable(GL_BLEND);
+        else
+            f->glEnable(GL_BLEND);
         sprite->render(projection);
     }
+    f->glEnable(GL_BLEND);
     ++mFrameCount;
     painter->endNativePainting();
 }

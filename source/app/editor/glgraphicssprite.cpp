@@ -51,6 +51,7 @@ void GLGraphicsSprite::setTexture(const QImage& image, const QRect& changed)
     const bool sameSize = image.size() == mColor.image.size();
     mColor.image = image;
     markChanged(mColor, sameSize ? changed : QRect());
+    updateOpacity(mColor, sameSize ? changed : QRect());
 }
 
 void GLGraphicsSprite::setNormals(const QImage& image, bool invertY, const QRect& changed)
@@ -59,11 +60,57 @@ void GLGraphicsSprite::setNormals(const QImage& image, bool invertY, const QRect
     mNormals.image = image;
     mNormalsInvertY = invertY;
     markChanged(mNormals, sameSize ? changed : QRect());
+    updateOpacity(mNormals, sameSize ? changed : QRect());
+}
+
+bool GLGraphicsSprite::isOpaque(const QImage& image, const QRect& rect)
+{
+    if (image.isNull())
+        return false;
+    if (!image.hasAlphaChannel())
+        return true;
+    const QRect area = rect.intersected(image.rect());
+    switch (image.format()) {
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (qAlpha(line[x]) != 255)
+                    return false;
+            }
+        }
+        return true;
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const uchar* line = image.constScanLine(y);
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (line[4 * x + 3] != 255)
+                    return false;
+            }
+        }
+        return true;
+    default:
+        // Unknown to this scan: blended, which is always right.
+        return false;
+    }
+}
+
+void GLGraphicsSprite::updateOpacity(Layer& layer, const QRect& changed)
+{
+    const QRect part = changed.intersected(layer.image.rect());
+    if (part.isEmpty())
+        layer.opaque = isOpaque(layer.image, layer.image.rect());
+    else if (layer.opaque)
+        layer.opaque = isOpaque(layer.image, part);
+    // A part painted opaque does not tell about the rest: stays blended.
 }
 
 void GLGraphicsSprite::setSelection(const FloatImage& mask)
 {
     QImage image;
+    mHasSelection = !mask.isEmpty();
     if (mask.isEmpty()) {
         image = QImage(size(), QImage::Format_RGBA8888);
         image.fill(QColor(255, 255, 255, 0));
@@ -175,7 +222,7 @@ void GLGraphicsSprite::render(const QMatrix4x4& projection)
     mNormals.texture->bind(NormalsUnit, QOpenGLTexture::ResetTextureUnit);
     mShader->setNormals(NormalsUnit, mNormalsInvertY);
     mSelection.texture->bind(SelectionUnit, QOpenGLTexture::ResetTextureUnit);
-    mShader->setSelection(SelectionUnit);
+    mShader->setSelection(SelectionUnit, mHasSelection);
     mShader->render();
     // Leave unit 0 active for the painter's engine.
     f->glActiveTexture(GL_TEXTURE0);

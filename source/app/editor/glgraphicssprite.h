@@ -37,6 +37,13 @@ public:
     void setNormals(const QImage& image, bool invertY, const QRect& changed = QRect());
     // Samples of 1 or more count as selected; an empty mask selects nothing.
     void setSelection(const FloatImage& mask);
+    bool hasSelection() const { return mHasSelection; }
+    // Every pixel of the colour image and the normal map is opaque, so the
+    // sprite hides what lies under it and needs no blending.
+    bool isOpaque() const { return mColor.opaque && mNormals.opaque; }
+    // Whether the image has no pixel with alpha below 255 in the rectangle;
+    // false for formats it does not know.
+    static bool isOpaque(const QImage& image, const QRect& rect);
     void setShader(GLSpriteShader* shader) { mShader = shader; }
     GLSpriteShader* shader() const { return mShader; }
 
@@ -58,12 +65,14 @@ private:
         QRect dirty;
         bool changed = true;
         QColor fill;
+        bool opaque = false;
     };
 
     void createOpenGLTextures();
     QOpenGLTexture* createOpenGLTexture(const QSize& size);
     void updateLayer(Layer& layer);
     void markChanged(Layer& layer, const QRect& changed);
+    void updateOpacity(Layer& layer, const QRect& changed);
     QOpenGLTexture::TextureFormat textureFormat() const;
 
     // The view may go first; its context and the textures then went with it.
@@ -72,6 +81,7 @@ private:
     QRectF mBoundingRect;
     bool mNormalsInvertY = false;
     bool mTexturesCreated = false;
+    bool mHasSelection = false;
     Layer mColor;
     Layer mNormals;
     Layer mSelection;

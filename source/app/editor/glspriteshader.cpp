@@ -3,6 +3,7 @@
 #include "base/error.h"
 #include "editor/shaderresources.h"
 
+#include <QFile>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QVector4D>
@@ -21,14 +22,45 @@ GLSpriteShader::~GLSpriteShader() = default;
 void GLSpriteShader::init()
 {
     ShaderResources::registerResources();
-    if (!mProgram.addShaderFromSourceFile(QOpenGLShader::Vertex, mVertexShaderFile))
-        throw Error(QObject::tr("Failed to compile vertex shader: %1").arg(mProgram.log()));
-    if (!mProgram.addShaderFromSourceFile(QOpenGLShader::Fragment, mFragmentShaderFile))
-        throw Error(QObject::tr("Failed to compile fragment shader: %1").arg(mProgram.log()));
-    if (!mProgram.link())
-        throw Error(QObject::tr("Failed to link shader: %1").arg(mProgram.log()));
-    if (!mProgram.bind())
-        throw Error(QObject::tr("Failed to bind shader: %1").arg(mProgram.log()));
+    build(mProgram, mVertexShaderFile, mFragmentShaderFile, QByteArray());
+}
+
+void GLSpriteShader::build(QOpenGLShaderProgram& program, const QString& vertexFile, const QString& fragmentFile,
+                           const QByteArray& defines)
+{
+    if (!program.addShaderFromSourceFile(QOpenGLShader::Vertex, vertexFile))
+        throw Error(QObject::tr("Failed to compile vertex shader: %1").arg(program.log()));
+    QFile fragment(fragmentFile);
+    if (!fragment.open(QIODevice::ReadOnly))
+        throw Error(QObject::tr("Failed to compile fragment shader: %1").arg(fragment.errorString()));
+    if (!program.addShaderFromSourceCode(QOpenGLShader::Fragment, defines + fragment.readAll()))
+        throw Error(QObject::tr("Failed to compile fragment shader: %1").arg(program.log()));
+    if (!program.link())
+        throw Error(QObject::tr("Failed to link shader: %1").arg(program.log()));
+    if (!program.bind())
+        throw Error(QObject::tr("Failed to bind shader: %1").arg(program.log()));
+}
+
+QOpenGLShaderProgram* GLSpriteShader::programForDraw()
+{
+    if (!mSpecialisable || !mSpecialised || mDisplayMode < Texture || mDisplayMode > NormalMap)
+        return &mProgram;
+    const int key = mDisplayMode * 2 + (mOutlined ? 1 : 0);
+    auto it = mVariants.find(key);
+    if (it == mVariants.end()) {
+        auto program = std::make_unique<QOpenGLShaderProgram>();
+        const QByteArray defines = QByteArrayLiteral("#define DISPLAY_MODE ") + QByteArray::number(mDisplayMode) +
+                                   QByteArrayLiteral("\n#define SELECTION_OUTLINE ") +
+                                   (mOutlined ? QByteArrayLiteral("true") : QByteArrayLiteral("false")) + '\n';
+        try {
+            build(*program, mVertexShaderFile, mFragmentShaderFile, defines);
+        } catch (const Error&) {
+            // The general program still draws the same pixels.
+            program.reset();
+        }
+        it = mVariants.emplace(key, std::move(program)).first;
+    }
+    return it->second ? it->second.get() : &mProgram;
 }
 
 void GLSpriteShader::initTextureCoordinates()
@@ -57,9 +89,10 @@ void GLSpriteShader::setNormals(uint unit, bool invertedYAxis)
     mInvertedYAxis = invertedYAxis;
 }
 
-void GLSpriteShader::setSelection(uint unit)
+void GLSpriteShader::setSelection(uint unit, bool outlined)
 {
     mSelectionUnit = unit;
+    mOutlined = outlined;
 }
 
 QVector2D GLSpriteShader::texelSize() const
@@ -74,12 +107,13 @@ QVector4D GLSpriteShader::colorVector(const QColor& color)
 
 void GLSpriteShader::render()
 {
-    if (!mProgram.bind())
+    mActive = programForDraw();
+    if (!mActive->bind())
         return;
     initShader();
     QOpenGLContext::currentContext()->functions()->glDrawArrays(GL_TRIANGLES, 0, GLsizei(mVertices.size()));
     deinitShader();
-    mProgram.release();
+    mActive->release();
 }
 
 void GLSpriteShader::initShader()
@@ -87,34 +121,35 @@ void GLSpriteShader::initShader()
     setupVertexArray();
     // Setting a uniform or attribute that the program does not declare is
     // skipped by Qt (location -1).
-    mProgram.enableAttributeArray("a_position");
-    mProgram.setAttributeArray("a_position", mVertices.constData());
-    mProgram.enableAttributeArray("a_texcoord");
-    mProgram.setAttributeArray("a_texcoord", mTextureCoordinates.constData());
-    mProgram.setUniformValue("texture", GLint(mTextureUnit));
-    mProgram.setUniformValue("normals", GLint(mNormalsUnit));
-    mProgram.setUniformValue("selection", GLint(mSelectionUnit));
-    mProgram.setUniformValue("projection", mProjection);
-    mProgram.setUniformValue("invertedYAxis", GLint(mInvertedYAxis ? 1 : 0));
-    mProgram.setUniformValue("Resolution", mResolution);
-    mProgram.setUniformValue("displayScaleFacor", mDisplayScaleFactor);
-    mProgram.setUniformValue("TexelSize", texelSize());
-    mProgram.setUniformValue("displayMode", GLint(mDisplayMode));
-    mProgram.setUniformValue("msecsElapsed", GLint(mClock.elapsed()));
-    mProgram.setUniformValue("pixelRatio", mPixelRatio);
-    mProgram.setUniformValue("textureOverlayFactor", mTextureOverlayFactor);
+    activeProgram().enableAttributeArray("a_position");
+    activeProgram().setAttributeArray("a_position", mVertices.constData());
+    activeProgram().enableAttributeArray("a_texcoord");
+    activeProgram().setAttributeArray("a_texcoord", mTextureCoordinates.constData());
+    activeProgram().setUniformValue("texture", GLint(mTextureUnit));
+    activeProgram().setUniformValue("normals", GLint(mNormalsUnit));
+    activeProgram().setUniformValue("selection", GLint(mSelectionUnit));
+    activeProgram().setUniformValue("projection", mProjection);
+    activeProgram().setUniformValue("invertedYAxis", GLint(mInvertedYAxis ? 1 : 0));
+    activeProgram().setUniformValue("Resolution", mResolution);
+    activeProgram().setUniformValue("displayScaleFacor", mDisplayScaleFactor);
+    activeProgram().setUniformValue("TexelSize", texelSize());
+    activeProgram().setUniformValue("displayMode", GLint(mDisplayMode));
+    activeProgram().setUniformValue("msecsElapsed", GLint(mClock.elapsed()));
+    activeProgram().setUniformValue("pixelRatio", mPixelRatio);
+    activeProgram().setUniformValue("textureOverlayFactor", mTextureOverlayFactor);
 }
 
 void GLSpriteShader::deinitShader()
 {
-    mProgram.disableAttributeArray("a_position");
-    mProgram.disableAttributeArray("a_texcoord");
+    activeProgram().disableAttributeArray("a_position");
+    activeProgram().disableAttributeArray("a_texcoord");
 }
 
 GLSpriteShaderLight::GLSpriteShaderLight(const QString& fragmentFile, const char* lightVectorUniform)
     : GLSpriteShader(QStringLiteral(":/vshader.glsl"), fragmentFile)
     , mLightVectorUniform(lightVectorUniform)
 {
+    allowSpecialisation();
 }
 
 void GLSpriteShaderLight::setLight(int, const QVector3D& vector, const QColor& color)
@@ -126,10 +161,10 @@ void GLSpriteShaderLight::setLight(int, const QVector3D& vector, const QColor& c
 void GLSpriteShaderLight::initShader()
 {
     GLSpriteShader::initShader();
-    mProgram.setUniformValue("AmbientColor", colorVector(mAmbientLight));
-    mProgram.setUniformValue(mLightVectorUniform, mLightVector);
-    mProgram.setUniformValue("LightColor", colorVector(mLightColor));
-    mProgram.setUniformValue("Brightness", mBrightness / 100.0f);
+    activeProgram().setUniformValue("AmbientColor", colorVector(mAmbientLight));
+    activeProgram().setUniformValue(mLightVectorUniform, mLightVector);
+    activeProgram().setUniformValue("LightColor", colorVector(mLightColor));
+    activeProgram().setUniformValue("Brightness", mBrightness / 100.0f);
 }
 
 GLSpriteShaderDirectionalLight::GLSpriteShaderDirectionalLight()
@@ -164,12 +199,12 @@ void GLSpriteShaderBgLight::setColors(const QColor& color1, const QColor& color2
 void GLSpriteShaderBgLight::initShader()
 {
     GLSpriteShader::initShader();
-    mProgram.setUniformValue("AmbientColor", colorVector(mAmbientLight));
-    mProgram.setUniformValue("LightPos", mLightVector);
-    mProgram.setUniformValue("LightColor", colorVector(mLightColor));
-    mProgram.setUniformValue("Brightness", mBrightness);
-    mProgram.setUniformValue("BackgroundColor1", colorVector(mBackgroundColor1));
-    mProgram.setUniformValue("BackgroundColor2", colorVector(mBackgroundColor2));
+    activeProgram().setUniformValue("AmbientColor", colorVector(mAmbientLight));
+    activeProgram().setUniformValue("LightPos", mLightVector);
+    activeProgram().setUniformValue("LightColor", colorVector(mLightColor));
+    activeProgram().setUniformValue("Brightness", mBrightness);
+    activeProgram().setUniformValue("BackgroundColor1", colorVector(mBackgroundColor1));
+    activeProgram().setUniformValue("BackgroundColor2", colorVector(mBackgroundColor2));
 }
 
 GLSpriteShaderSolid::GLSpriteShaderSolid()

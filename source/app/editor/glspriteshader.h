@@ -11,6 +11,9 @@
 #include <QVector2D>
 #include <QVector3D>
 
+#include <map>
+#include <memory>
+
 // One shader program of the lit preview: compiled from two resource files,
 // it keeps what the frame sets (projection, sprite rectangle, texture units,
 // display mode, zoom) and draws the sprite's rectangle as two triangles.
@@ -26,7 +29,9 @@ public:
 
     void setTexture(uint unit, const QSize& size);
     void setNormals(uint unit, bool invertedYAxis);
-    void setSelection(uint unit);
+    // Without a selection no outline is drawn, and a program without that
+    // step does the job.
+    void setSelection(uint unit, bool outlined = true);
     void setDisplayScaleFactor(float factor) { mDisplayScaleFactor = factor; }
     void setProjection(const QMatrix4x4& projection) { mProjection = projection; }
     void setSpriteCoordinates(const QRectF& rect) { mSpriteCoordinates = rect; }
@@ -37,6 +42,13 @@ public:
 
     void render();
 
+    // Draw with programs made for one display mode and for sprites with or
+    // without a selection (the same pixels, fewer samples and branches per
+    // pixel), where the sources allow it. On by default.
+    void setSpecialised(bool on) { mSpecialised = on; }
+    bool specialised() const { return mSpecialised; }
+
+    // The program for any display mode; render() may draw with a specialised one.
     QOpenGLShaderProgram& program() { return mProgram; }
     const QList<QVector3D>& vertices() const { return mVertices; }
     const QList<QVector2D>& textureCoordinates() const { return mTextureCoordinates; }
@@ -49,12 +61,19 @@ protected:
     virtual void deinitShader();
     void setupVertexArray();
     static QVector4D colorVector(const QColor& color);
+    // The program of the draw under way.
+    QOpenGLShaderProgram& activeProgram() { return *mActive; }
+    // Sources that read DISPLAY_MODE and SELECTION_OUTLINE may be specialised.
+    void allowSpecialisation() { mSpecialisable = true; }
 
     QOpenGLShaderProgram mProgram;
 
 private:
     void init();
     void initTextureCoordinates();
+    static void build(QOpenGLShaderProgram& program, const QString& vertexFile, const QString& fragmentFile,
+                      const QByteArray& defines);
+    QOpenGLShaderProgram* programForDraw();
 
     QString mVertexShaderFile;
     QString mFragmentShaderFile;
@@ -73,6 +92,12 @@ private:
     bool mInvertedYAxis = false;
     QElapsedTimer mClock;
     float mPixelRatio = 1.0f;
+    bool mOutlined = true;
+    bool mSpecialisable = false;
+    bool mSpecialised = true;
+    QOpenGLShaderProgram* mActive = &mProgram;
+    // By display mode (1 to 4) and outline; null where building failed.
+    std::map<int, std::unique_ptr<QOpenGLShaderProgram>> mVariants;
 };
 
 // Shared by the two light kinds, whose setters behave alike; only the name

@@ -57,8 +57,10 @@ AnimationExportDialog::~AnimationExportDialog()
     observeSettings(false);
     mMovie.stop();
     mMovie.setDevice(nullptr);
-    mProject.reset();
+    // The form's editors still point at the settings: gone before the project may go.
     delete mSettingsEditor;
+    mSettingsEditor = nullptr;
+    mProject.reset();
 }
 
 void AnimationExportDialog::setupWidgets()

@@ -244,6 +244,77 @@ private slots:
         }
     }
 
+    void specialisedProgramsDrawTheSamePixels_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("directional");
+        for (int mode = GLSpriteShader::Texture; mode <= GLSpriteShader::NormalMap; ++mode) {
+            for (bool selected : {false, true}) {
+                for (bool directional : {false, true}) {
+                    QTest::addRow("mode %d%s%s", mode, selected ? ", selection" : "",
+                                  directional ? ", directional" : "")
+                        << mode << selected << directional;
+                }
+            }
+        }
+    }
+
+    // The programs made for one display mode, with or without the selection
+    // outline, draw exactly what the general program draws.
+    void specialisedProgramsDrawTheSamePixels()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, selected);
+        QFETCH(bool, directional);
+        QImage colour(96, 80, QImage::Format_ARGB32);
+        QImage normals(96, 80, QImage::Format_ARGB32);
+        for (int y = 0; y < 80; ++y) {
+            for (int x = 0; x < 96; ++x) {
+                const bool hole = (x - 60) * (x - 60) + (y - 30) * (y - 30) < 100;
+                colour.setPixel(x, y, hole ? qRgba(0, 0, 0, 0) : qRgba(40 + 2 * x, 250 - 3 * y, 90, 255 - x));
+                normals.setPixel(x, y, qRgb(128 + (x % 16) * 6 - 48, 128 + (y % 20) * 5 - 50, 230));
+            }
+        }
+        GLGraphicsSprite* sprite = addSprite(colour, normals, QPointF(40, 30));
+        if (selected) {
+            FloatImage mask(QSize(96, 80), 0.0f);
+            for (int y = 10; y < 50; ++y)
+                for (int x = 20; x < 70; ++x)
+                    mask.setPixel(x, y, 1.0f);
+            sprite->setSelection(mask);
+        }
+        GLGraphicsLight* light = addLight(QPointF(70, 50), 40, QColor(255, 220, 180, 230));
+        light->setVisible(false);
+        if (directional)
+            light->setLightMode(GLGraphicsLight::DirectionalLight);
+        mScene->setAmbientLight(QColor(70, 80, 90, 200));
+        mScene->setNormalMapTextureOverlay(30);
+        mScene->setDisplayMode(GLSpriteShader::DisplayMode(mode));
+
+        const QImage fast = mView->frame();
+        mScene->spotLightShader()->setSpecialised(false);
+        mScene->directionalLightShader()->setSpecialised(false);
+        const QImage general = mView->frame();
+        QVERIFY(!fast.isNull());
+        // The selection's marching ants move with the clock; compare away from
+        // its border (sprite pixels 20 to 69 and 10 to 49, in the scene 60 to
+        // 109 and 40 to 79).
+        const auto nearBorder = [](int x, int y) {
+            const bool columns = (std::abs(x - 60) <= 1 || std::abs(x - 109) <= 1) && y >= 38 && y <= 81;
+            const bool rows = (std::abs(y - 40) <= 1 || std::abs(y - 79) <= 1) && x >= 58 && x <= 111;
+            return columns || rows;
+        };
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const bool ants = selected && nearBorder(x, y);
+                if (!ants && fast.pixel(x, y) != general.pixel(x, y))
+                    QFAIL(qPrintable(QStringLiteral("(%1, %2): %3, general %4")
+                                         .arg(x).arg(y).arg(describe(fast.pixel(x, y)), describe(general.pixel(x, y)))));
+            }
+        }
+    }
+
     void lightAboveTheSceneCentreGivesAStraightDirection()
     {
         mView->frame();

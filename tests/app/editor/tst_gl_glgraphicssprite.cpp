@@ -158,6 +158,123 @@ private slots:
         QCOMPARE(glError(), GLenum(GL_NO_ERROR));
     }
 
+    void opacityOfAnImage_data()
+    {
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<bool>("opaque");
+        QImage argb = filled(QSize(8, 6), QColor(10, 20, 30));
+        QTest::newRow("opaque ARGB32") << argb << argb.rect() << true;
+        QImage hole = argb.copy();
+        hole.setPixel(5, 4, qRgba(10, 20, 30, 254));
+        QTest::newRow("one pixel of alpha 254") << hole << hole.rect() << false;
+        QTest::newRow("that pixel outside the box") << hole << QRect(0, 0, 5, 6) << true;
+        QTest::newRow("that pixel inside the box") << hole << QRect(5, 4, 1, 1) << false;
+        QTest::newRow("premultiplied")
+            << hole.convertToFormat(QImage::Format_ARGB32_Premultiplied) << hole.rect() << false;
+        QTest::newRow("RGBA8888 with the hole") << hole.convertToFormat(QImage::Format_RGBA8888) << hole.rect() << false;
+        QTest::newRow("RGBA8888 opaque") << argb.convertToFormat(QImage::Format_RGBA8888) << argb.rect() << true;
+        QTest::newRow("no alpha channel") << argb.convertToFormat(QImage::Format_RGB32) << argb.rect() << true;
+        QImage indexed(4, 4, QImage::Format_Indexed8);
+        indexed.setColorTable({qRgba(0, 0, 0, 0), qRgb(255, 255, 255)});
+        indexed.fill(1);
+        QTest::newRow("a format the scan does not know") << indexed << indexed.rect() << false;
+        QTest::newRow("null") << QImage() << QRect() << false;
+    }
+
+    void opacityOfAnImage()
+    {
+        QFETCH(QImage, image);
+        QFETCH(QRect, rect);
+        QFETCH(bool, opaque);
+        QCOMPARE(GLGraphicsSprite::isOpaque(image, rect), opaque);
+    }
+
+    void opacityFollowsTheImagesAndTheirChangedParts()
+    {
+        GLGraphicsSprite* sprite = addSprite(QSize(32, 32));
+        QVERIFY(!sprite->isOpaque());
+        QImage colour = filled(QSize(32, 32), QColor(200, 100, 50));
+        sprite->setTexture(colour);
+        QVERIFY(!sprite->isOpaque()); // no normal map yet
+        sprite->setNormals(filled(QSize(32, 32), QColor(128, 128, 255)).convertToFormat(QImage::Format_RGB32), false);
+        QVERIFY(sprite->isOpaque());
+
+        // A transparent pixel painted into a box makes it blended again ...
+        colour.setPixel(10, 10, qRgba(0, 0, 0, 0));
+        sprite->setTexture(colour, QRect(8, 8, 4, 4));
+        QVERIFY(!sprite->isOpaque());
+        // ... and an opaque box painted later cannot tell about the rest.
+        colour.setPixel(10, 10, qRgb(1, 2, 3));
+        sprite->setTexture(colour, QRect(8, 8, 4, 4));
+        QVERIFY(!sprite->isOpaque());
+        // The whole image is looked at again when it comes whole.
+        sprite->setTexture(colour);
+        QVERIFY(sprite->isOpaque());
+        // A normal map with transparency keeps the sprite blended.
+        QImage normals = filled(QSize(32, 32), QColor(128, 128, 255));
+        normals.setPixel(0, 0, qRgba(128, 128, 255, 100));
+        sprite->setNormals(normals, false);
+        QVERIFY(!sprite->isOpaque());
+    }
+
+    // An opaque sprite is drawn without blending; its pixels are those the
+    // blended drawing gives, over the checkerboard and over another sprite.
+    void opaqueSpriteDrawsWhatBlendingDraws_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("texture") << int(GLSpriteShader::Texture);
+        QTest::newRow("lit surface") << int(GLSpriteShader::LitSurface);
+        QTest::newRow("lit texture") << int(GLSpriteShader::LitTexture);
+        QTest::newRow("normal map") << int(GLSpriteShader::NormalMap);
+    }
+
+    void opaqueSpriteDrawsWhatBlendingDraws()
+    {
+        QFETCH(int, mode);
+        GLGraphicsSprite* below = addSprite(QSize(40, 40));
+        below->setTexture(filled(QSize(40, 40), QColor(20, 200, 20, 128)));
+        below->setNormals(filled(QSize(40, 40), QColor(128, 128, 255)), false);
+        below->setSelection(FloatImage());
+        below->setPos(20, 20);
+        GLGraphicsSprite* top = addSprite(QSize(64, 48));
+        QImage colour(64, 48, QImage::Format_ARGB32);
+        QImage normals(64, 48, QImage::Format_RGB32);
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                colour.setPixel(x, y, qRgb(3 * x, 255 - 4 * y, (x * y) & 255));
+                normals.setPixel(x, y, qRgb(100 + x, 90 + y, 230));
+            }
+        }
+        top->setTexture(colour);
+        top->setNormals(normals, false);
+        top->setSelection(FloatImage());
+        top->setPos(40, 30);
+        top->setZValue(1);
+        mScene->setAmbientLight(QColor(90, 90, 120, 220));
+        mScene->setDisplayMode(GLSpriteShader::DisplayMode(mode));
+        QVERIFY(top->isOpaque());
+        const QImage unblended = mView->frame();
+
+        // One transparent pixel in the far corner makes the sprite blended.
+        colour.setPixel(63, 47, qRgba(0, 0, 0, 0));
+        top->setTexture(colour);
+        QVERIFY(!top->isOpaque());
+        const QImage blended = mView->frame();
+        for (int y = 0; y < 240; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                // The changed pixel and, in the normal-map mode, its outline.
+                if (x >= 40 + 62 && x <= 40 + 64 && y >= 30 + 46 && y <= 30 + 48)
+                    continue;
+                if (unblended.pixel(x, y) != blended.pixel(x, y))
+                    QFAIL(qPrintable(QStringLiteral("(%1, %2): %3 vs %4")
+                                         .arg(x).arg(y)
+                                         .arg(QColor::fromRgba(unblended.pixel(x, y)).name(QColor::HexArgb),
+                                              QColor::fromRgba(blended.pixel(x, y)).name(QColor::HexArgb))));
+            }
+        }
+    }
+
     void imagesNotYetGivenAreTransparentAndFlat()
     {
         addSprite(QSize(20, 20))->setPos(10, 10);

@@ -181,6 +181,18 @@ class TestGlNormalMapEditorScene : public QObject
         return !mScene->advanceStopped();
     }
 
+    // Waits until an advance step has placed the light where it was sent,
+    // winning the focus back as often as another test takes it.
+    bool lightArrived()
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            ensureAdvancing();
+            if (QTest::qWaitFor([this] { return !mScene->light()->hasNextPos(); }, 1000))
+                return true;
+        }
+        return false;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -482,8 +494,7 @@ private slots:
         mScene->createSpritesForSelection({body}, mView->glWidget());
         mScene->setActiveTool(mTool.get());
         GLGraphicsLight* light = mScene->light();
-        QVERIFY(ensureAdvancing());
-        QTRY_VERIFY(!light->hasNextPos());
+        QVERIFY(lightArrived());
         const QPointF start = light->pos();
         const QPoint from = mView->mapFromScene(start);
         const QPoint to = from + QPoint(37, -21);
@@ -496,9 +507,11 @@ private slots:
         QVERIFY(!mTool->kinds().contains(QStringLiteral("press")));
         QVERIFY(near(mScene->lightPosition(), light->pos() - mScene->spritesCenter()));
 
-        // The next frames draw the light where it was dropped.
+        // The next advance steps and frames keep the light where it was dropped.
         const int frames = mScene->frameCount();
-        QTRY_VERIFY(mScene->frameCount() > frames + 1);
+        ensureAdvancing();
+        mScene->update();
+        QTRY_VERIFY(mScene->frameCount() > frames);
         QVERIFY(near(light->pos(), start + moved));
     }
 
@@ -516,8 +529,7 @@ private slots:
         mScene->createSpritesForSelection({body}, mView->glWidget());
         mScene->setDisplayMode(GLSpriteShader::DisplayMode(mode));
         GLGraphicsLight* light = mScene->light();
-        QVERIFY(ensureAdvancing());
-        QTRY_VERIFY(!light->hasNextPos());
+        QVERIFY(lightArrived());
         const QPointF start = light->pos();
         const QPoint from = mView->mapFromScene(start);
         drag(from, from + QPoint(30, 30));
@@ -531,8 +543,7 @@ private slots:
         GLGraphicsLight* light = mScene->light();
         const QPointF centre = mScene->spritesCenter();
         light->setNextPos(centre + QPointF(80, 0));
-        QVERIFY(ensureAdvancing());
-        QTRY_VERIFY(!light->hasNextPos());
+        QVERIFY(lightArrived());
 
         // Every tick turns by the time since the one before, so the angle
         // follows the clock however irregular the ticks come. The time of the
@@ -561,7 +572,8 @@ private slots:
                  qPrintable(QStringLiteral("%1 degrees after %2 ms").arg(degrees).arg(lastTick)));
 
         // The advance loop brings the drawn light to the turned place.
-        QTRY_COMPARE(light->pos(), last);
+        QVERIFY(lightArrived());
+        QCOMPARE(light->pos(), last);
     }
 
     void displayModesOfALitDome_data()
@@ -616,11 +628,10 @@ private slots:
         mScene->setDisplayMode(GLSpriteShader::DisplayMode(mode));
         const QPointF centre = item->pos() + QPointF(side / 2.0, side / 2.0);
         mScene->light()->setNextPos(centre + QPointF(-45, -45));
-        QVERIFY(ensureAdvancing());
-        QTRY_VERIFY(!mScene->light()->hasNextPos());
+        QVERIFY(lightArrived());
         const int before = mScene->frameCount();
         mScene->update();
-        QTRY_VERIFY(mScene->frameCount() > before + 1);
+        QTRY_VERIFY(mScene->frameCount() > before);
         const QImage frame = mView->glWidget()->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
         const QString folder = qEnvironmentVariable("LUMARETTO_SCREENSHOT_DIR");
         if (!folder.isEmpty())

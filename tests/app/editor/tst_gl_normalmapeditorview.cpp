@@ -46,6 +46,21 @@ class TestGlNormalMapEditorView : public QObject
         return mView->glWidget()->grabFramebuffer();
     }
 
+    // Focus needs the active window, which other GL tests on the same
+    // display may take away: win it back a few times before giving up.
+    bool takeFocus(QWidget* widget)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            mWindow->raise();
+            mWindow->activateWindow();
+            QTest::qWaitForWindowActive(mWindow.get(), 1000);
+            widget->setFocus();
+            if (QTest::qWaitFor([widget] { return widget->hasFocus(); }, 1000))
+                return true;
+        }
+        return false;
+    }
+
 private slots:
     void initTestCase() { testsupport::isolateSettings(mSettingsDir, "tst_gl_normalmapeditorview"); }
 
@@ -123,9 +138,7 @@ private slots:
     {
         QFETCH(int, key);
         QFETCH(bool, forwarded);
-        mEdit->setFocus();
-        if (!QTest::qWaitFor([&] { return mEdit->hasFocus(); }, 2000))
-            QSKIP("The window is not active");
+        QVERIFY(takeFocus(mEdit));
         mScene->keys.clear();
         QTest::keyPress(mEdit, Qt::Key(key));
         QTest::keyRelease(mEdit, Qt::Key(key));
@@ -139,10 +152,7 @@ private slots:
 
     void keysInTheViewAreNotHandedTwice()
     {
-        mView->setFocus();
-        // Focus needs the active window, which parallel GL tests may take away.
-        if (!QTest::qWaitFor([&] { return mView->hasFocus(); }, 2000))
-            QSKIP("The window is not active");
+        QVERIFY(takeFocus(mView));
         mScene->keys.clear();
         QTest::keyPress(mView->viewport(), Qt::Key_Shift);
         QTest::keyRelease(mView->viewport(), Qt::Key_Shift);
@@ -153,9 +163,7 @@ private slots:
 
     void spaceElsewhereScrollsTheViewForTheTimeBeing()
     {
-        mEdit->setFocus();
-        if (!QTest::qWaitFor([&] { return mEdit->hasFocus(); }, 2000))
-            QSKIP("The window is not active");
+        QVERIFY(takeFocus(mEdit));
         QTest::keyPress(mEdit, Qt::Key_Space);
         QCOMPARE(mView->mode(), EditorGraphicsView::HandScroll);
         QTest::keyRelease(mEdit, Qt::Key_Space);

@@ -20,6 +20,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMovie>
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <functional>
@@ -387,6 +388,20 @@ private slots:
         dialog.reset();
         // The settings are no longer observed by the dialog that is gone.
         mProject->animationExport()->speed()->setValue(3, QStringLiteral("speed"));
+    }
+
+    void dialogMayHoldTheLastReferenceToTheProject()
+    {
+        Body* body = addBody(QSize(40, 40));
+        QPointer<QWidget> form;
+        {
+            AnimationExportDialog dialog(nullptr, mProject, body, QPointF(5, 5));
+            form = dialog.settingsEditor()->widget();
+            QVERIFY(waitForPreview(dialog));
+            mProject.reset();
+            QCOMPARE(dialog.parameters().numFrames, 12);
+        }
+        QVERIFY(!form);
     }
 };
 
