@@ -146,8 +146,7 @@ int AnimationExportDialog::execute()
     // Taking the edits back must not start a render that nobody will see.
     observeSettings(false);
     mWorker->clearQueue();
-    if (result != QDialog::Accepted)
-        block.cancelMacro();
+    // Cancel only declines the export: the edits stay, one undo step away.
     return result;
 }
 

@@ -39,7 +39,7 @@ public:
     ~AnimationExportDialog() override;
 
     // Runs the dialog through the modal seam. The settings changed in it stay
-    // as one undo step when it is accepted and are taken back when cancelled.
+    // as one undo step, whether it is accepted or cancelled.
     int execute();
 
     void observedObjectChanged(const Observable* observable) override;

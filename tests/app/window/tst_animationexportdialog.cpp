@@ -316,13 +316,12 @@ private slots:
         QVERIFY(mProject->undoStack()->isClean());
     }
 
-    void cancelChangesNothing()
+    void cancelKeepsTheEditsAsOneUndoStep()
     {
         Body* body = addBody(QSize(32, 32));
         GUndoStack* stack = mProject->undoStack();
         mProject->lightHeight()->setValue(100, QStringLiteral("light height"));
         const int before = stack->count();
-        const QString top = stack->undoText();
         mSteps.append([&](AnimationExportDialog& dialog) {
             intEditor(dialog, "speed")->setValue(17);
             intEditor(dialog, "num_colors")->setValue(64);
@@ -330,13 +329,16 @@ private slots:
         });
         AnimationExportDialog dialog(nullptr, mProject, body, QPointF());
         QCOMPARE(dialog.execute(), int(QDialog::Rejected));
-        // Taking the edits back renders nothing more: the dialog is done.
+        // The dialog is done: nothing more is rendered.
         QVERIFY(dialog.worker()->queue().isEmpty());
+        QCOMPARE(mProject->animationExport()->speed()->value(), 17);
+        QCOMPARE(mProject->animationExport()->numColors()->value(), 64);
+        QCOMPARE(stack->count(), before + 1);
+        QCOMPARE(stack->undoText(), QStringLiteral("change animation settings"));
+        stack->undo();
         QCOMPARE(mProject->animationExport()->speed()->value(), 5);
         QCOMPARE(mProject->animationExport()->numColors()->value(), 256);
-        QCOMPARE(stack->count(), before);
-        QCOMPARE(stack->undoText(), top);
-        // The step before the dialog is still the one undo takes back.
+        // The step before the dialog is the next one undo takes back.
         stack->undo();
         QCOMPARE(mProject->lightHeight()->value(), 32);
 
