@@ -11,6 +11,7 @@
 #include "project/body.h"
 #include "project/project.h"
 #include "properties/undo/gundostack.h"
+#include "widgets/gmodaldialogs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -152,7 +153,9 @@ int main(int argc, char** argv)
     LumarettoApplication app(argc, argv);
     if (!app.isUsable())
         return 1;
-    // The launch opens a first window; it is not what is measured here.
+    // The launch asks for usage-data consent and opens a first window; neither
+    // is what is measured here.
+    GModalDialogs::setDialogResponder([](QDialog&) { return int(QDialog::Rejected); });
     QTest::qWaitFor([&app] { return app.mainWindowCount() > 0; }, 2000);
     for (GMainWindow* window : app.mainWindows())
         window->close();

@@ -9,6 +9,7 @@
 #include "base/gsettings.h"
 #include "control/projectcontroller.h"
 #include "control/projecterrorresolver.h"
+#include "editor/normalmapeditorscene.h"
 #include "imageio/imageloader.h"
 #include "project/body.h"
 #include "project/globalsettings.h"
@@ -132,6 +133,7 @@ MainWindow::MainWindow()
     connect(mSpritesSidebar, &SpritesSidebar::filesDropped, this, &MainWindow::addSprites);
     connect(mSpritesSidebar, &SpritesSidebar::removeSelectedSprites, this, &MainWindow::removeSprites);
     connect(selection, &ItemSelectionModel::bodySelectionChanged, this, &MainWindow::itemSelectionChanged);
+    connect(mEditor->scene(), &NormalMapEditorScene::processingFailed, this, &MainWindow::showProcessingFailure);
 
     resize(1024, 700);
     restoreWindowState(QString());
@@ -369,6 +371,14 @@ void MainWindow::lockGuiWhileFilterIsActive(bool active)
     mSpritesSidebar->setTreeViewEnabled(enabled);
 }
 
+void MainWindow::showProcessingFailure(const QString& message)
+{
+    // The sprite keeps its last good normal map; the user should know the
+    // shown one is out of date. Running out of memory is also warned about
+    // once by the application.
+    statusBar()->showMessage(tr("The normal map could not be updated: %1").arg(message), 30000);
+}
+
 void MainWindow::onApplicationStateChange(Qt::ApplicationState state)
 {
     if (state == Qt::ApplicationActive)
@@ -404,6 +414,10 @@ void MainWindow::setCurrentFileName(QString name)
 
 bool MainWindow::loadFile(QString path)
 {
+    // The resolver's questions belong over this window: a window opened for
+    // a file is shown first, not after the user has answered them.
+    if (!isVisible())
+        show();
     ProjectErrorResolver resolver(this);
     try {
         mProject = mProjectController->loadProject(path, &resolver);
