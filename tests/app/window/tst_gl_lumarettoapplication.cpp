@@ -412,10 +412,11 @@ int main(int argc, char** argv)
     const QString childMode = qEnvironmentVariable("LUMARETTO_TEST_CHILD");
     if (!childMode.isEmpty())
         return runChild(childMode, argv[0]);
-    QStandardPaths::setTestModeEnabled(true);
-    // Each run starts with settings of its own.
-    QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/lumaretto.app"))
-        .removeRecursively();
+    // Each run starts with settings of its own; other tests of the program,
+    // running at the same time, must not answer its first-start questions.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
     // The test's own arguments (function names) are not files to open.
     int appArgc = 1;
     // The launch asks for usage-data consent before anything else; declined here.
