@@ -1,8 +1,9 @@
 // Start-up of the program's window: the OpenGL check plus building, showing
 // and exposing a MainWindow with a new project, against building, showing and
-// exposing a bare QMainWindow in the same run. And adding 200 small sprites to
-// a shown window (bodies, list rows, undo step), against reading the same
-// files with the image loader alone. Needs an X server (xvfb-run).
+// exposing a bare QMainWindow, and one holding only an OpenGL widget, in the
+// same run. And adding 200 small sprites to a shown window (bodies, list
+// rows, undo step), against reading the same files with the image loader
+// alone. Needs an X server (xvfb-run).
 
 #include "window/lumarettoapplication.h"
 #include "window/mainwindow.h"
@@ -11,10 +12,12 @@
 #include "project/body.h"
 #include "project/project.h"
 #include "properties/undo/gundostack.h"
+#include "widgets/gmodaldialogs.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QMainWindow>
+#include <QOpenGLWidget>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -56,6 +59,17 @@ void bareWindow()
     showAndClose(window);
 }
 
+// The same bare window with an OpenGL widget in its centre: the first show
+// of a window that composes OpenGL content is most of what the program's
+// window costs (on Mesa's llvmpipe at least).
+void bareOpenGLWindow()
+{
+    auto* window = new QMainWindow();
+    window->setCentralWidget(new QOpenGLWidget(window));
+    window->resize(1024, 700);
+    showAndClose(window);
+}
+
 void programWindow()
 {
     if (!LumarettoApplication::requiredOpenGLFeaturesAvailable())
@@ -68,20 +82,28 @@ void programWindow()
 void BM_StartupToFirstWindow(benchmark::State& state)
 {
     const double referenceMs = bestMs(bareWindow, 5);
+    const double openGLReferenceMs = bestMs(bareOpenGLWindow, 5);
     const double openGLCheckMs = bestMs([] { LumarettoApplication::requiredOpenGLFeaturesAvailable(); }, 5);
     double totalMs = 0;
+    double bestProgramMs = 1e30;
     int runs = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         programWindow();
-        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        totalMs += ms;
+        bestProgramMs = std::min(bestProgramMs, ms);
         ++runs;
     }
-    const double ms = totalMs / runs;
-    state.counters["window_ms"] = ms;
+    // The references are best runs; the ratios compare best with best, so a
+    // busy machine does not count against the program alone.
+    state.counters["window_ms"] = totalMs / runs;
+    state.counters["window_best_ms"] = bestProgramMs;
     state.counters["bare_qmainwindow_ms"] = referenceMs;
     state.counters["opengl_check_ms"] = openGLCheckMs;
-    state.counters["ratio"] = ms / referenceMs;
+    state.counters["ratio"] = bestProgramMs / referenceMs;
+    state.counters["bare_opengl_window_ms"] = openGLReferenceMs;
+    state.counters["ratio_to_opengl_window"] = bestProgramMs / openGLReferenceMs;
 }
 BENCHMARK(BM_StartupToFirstWindow)->Iterations(10)->Unit(benchmark::kMillisecond);
 
@@ -152,7 +174,9 @@ int main(int argc, char** argv)
     LumarettoApplication app(argc, argv);
     if (!app.isUsable())
         return 1;
-    // The launch opens a first window; it is not what is measured here.
+    // The launch asks for usage-data consent and opens a first window; neither
+    // is what is measured here.
+    GModalDialogs::setDialogResponder([](QDialog&) { return int(QDialog::Rejected); });
     QTest::qWaitFor([&app] { return app.mainWindowCount() > 0; }, 2000);
     for (GMainWindow* window : app.mainWindows())
         window->close();

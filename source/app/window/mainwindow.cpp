@@ -11,6 +11,7 @@
 #include "base/gsettings.h"
 #include "control/projectcontroller.h"
 #include "control/projecterrorresolver.h"
+#include "editor/normalmapeditorscene.h"
 #include "imageio/imageloader.h"
 #include "project/body.h"
 #include "project/globalsettings.h"
@@ -127,6 +128,7 @@ MainWindow::MainWindow()
     connect(mSpritesSidebar, &SpritesSidebar::filesDropped, this, &MainWindow::addSprites);
     connect(mSpritesSidebar, &SpritesSidebar::removeSelectedSprites, this, &MainWindow::removeSprites);
     connect(selection, &ItemSelectionModel::bodySelectionChanged, this, &MainWindow::itemSelectionChanged);
+    connect(mEditor->scene(), &NormalMapEditorScene::processingFailed, this, &MainWindow::showProcessingFailure);
 
     resize(1024, 700);
     restoreWindowState(QString());
@@ -371,6 +373,14 @@ void MainWindow::lockGuiWhileFilterIsActive(bool active)
         mToolsSidebar->enableAllowedTools();
 }
 
+void MainWindow::showProcessingFailure(const QString& message)
+{
+    // The sprite keeps its last good normal map; the user should know the
+    // shown one is out of date. Running out of memory is also warned about
+    // once by the application.
+    statusBar()->showMessage(tr("The normal map could not be updated: %1").arg(message), 30000);
+}
+
 void MainWindow::onApplicationStateChange(Qt::ApplicationState state)
 {
     if (state == Qt::ApplicationActive)
@@ -408,6 +418,10 @@ void MainWindow::setCurrentFileName(QString name)
 
 bool MainWindow::loadFile(QString path)
 {
+    // The resolver's questions belong over this window: a window opened for
+    // a file is shown first, not after the user has answered them.
+    if (!isVisible())
+        show();
     ProjectErrorResolver resolver(this);
     try {
         mProject = mProjectController->loadProject(path, &resolver);

@@ -80,6 +80,8 @@ public slots:
     void itemSelectionChanged(QList<Body*> oldSelection, QList<Body*> newSelection);
     void onApplicationStateChange(Qt::ApplicationState state);
     void lockGuiWhileFilterIsActive(bool active);
+    // A background step of a shown sprite's normal map failed.
+    void showProcessingFailure(const QString& message);
 
 protected:
     void writeSettings(GSettings& settings) override;

@@ -62,10 +62,8 @@ GApplication::GApplication(int& argc, char** argv, const char* applicationName, 
     connect(this, &GApplication::criticalError, this, &GApplication::displayCriticalError);
 
     const QStringList args = arguments();
-    if (args.contains(QStringLiteral("--report-crash"))) {
-        FeedbackDialog::presentDialogIfCrashed();
-        std::exit(1);
-    }
+    if (args.contains(QStringLiteral("--report-crash")))
+        std::exit(FeedbackDialog::runCrashReportOption());
 
     mUpdater.reset(new AutoUpdater());
     MacHelper::registerDockClick();
@@ -535,6 +533,9 @@ void GApplication::runLaunch()
 void GApplication::launchAsync()
 {
     GSettings().getAndSetFirstStart();
+    // The answer decides whether the start event below is sent at all.
+    if (Metrics* metrics = Metrics::instance())
+        metrics->presentTrackingAgreementIfNeeded(mFirstStart);
     Metrics::submitStartEvent();
     FeedbackDialog::presentDialogIfCrashed();
     createApplicationLevelMenuBar();

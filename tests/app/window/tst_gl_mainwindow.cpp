@@ -8,6 +8,7 @@
 
 #include "control/imageexporter.h"
 #include "control/projectcontroller.h"
+#include "control/projecterrorresolver.h"
 #include "editor/glgraphicslight.h"
 #include "editor/normalmapeditorscene.h"
 #include "editor/normalmapeditorview.h"
@@ -39,9 +40,13 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWidgetAction>
+
+#include <cmath>
 
 namespace {
 
@@ -60,6 +65,53 @@ QString writeSprite(const QDir& dir, const QString& name, QColor colour)
     const QString path = dir.filePath(name);
     image.save(path);
     return path;
+}
+
+// WCAG contrast ratio of two colours.
+double contrast(QColor a, QColor b)
+{
+    auto luminance = [](QColor c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double x = luminance(a);
+    const double y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// How well an icon stands out from the background: the share of its drawn
+// pixels that do, and how much of the drawn extent those cover (the smaller
+// of width and height), so a shape lost in the background shows either way.
+struct IconVisibility
+{
+    double share = 0.0;
+    double extent = 0.0;
+};
+
+IconVisibility iconVisibility(const QIcon& icon, QColor background)
+{
+    const QImage image = icon.pixmap(QSize(24, 24)).toImage().convertToFormat(QImage::Format_ARGB32);
+    int drawn = 0;
+    int visible = 0;
+    QRect drawnArea;
+    QRect visibleArea;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() < 128)
+                continue;
+            ++drawn;
+            drawnArea |= QRect(x, y, 1, 1);
+            if (contrast(pixel, background) >= 2.0) {
+                ++visible;
+                visibleArea |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    if (!drawn)
+        return {};
+    return {double(visible) / drawn, std::min(double(visibleArea.width()) / drawnArea.width(),
+                                              double(visibleArea.height()) / drawnArea.height())};
 }
 
 } // namespace
@@ -180,6 +232,108 @@ private slots:
                                        w->exportAnimationAction(),  app->tutorialAction(),
                                        app->feedbackAction()};
         QCOMPARE(actions, expected);
+    }
+
+    void toolBarFitsAndItsIconsShow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("1024 light") << 1024 << false;
+        QTest::newRow("1024 dark") << 1024 << true;
+        QTest::newRow("1280 light") << 1280 << false;
+        QTest::newRow("1280 dark") << 1280 << true;
+    }
+    void toolBarFitsAndItsIconsShow()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        const QPalette original = QApplication::palette();
+        QApplication::setPalette(dark ? GWidgetStyles::customDarkPalette() : QPalette(QColor(0xec, 0xec, 0xec)));
+        GWidgetStyles::updateWidgetStyles();
+        MainWindow* w = window();
+        w->resize(width, 700);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTRY_COMPARE(w->width(), width);
+        QToolBar* bar = w->toolBar()->nativeToolBar();
+        QTRY_COMPARE(bar->width(), width);
+        const QString folder = qEnvironmentVariable("LUMARETTO_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            w->grab().save(QDir(folder).filePath(QStringLiteral("toolbar-%1-%2.png").arg(width).arg(dark ? "dark" : "light")));
+
+        // Nothing is pushed into the overflow menu.
+        for (QToolButton* button : bar->findChildren<QToolButton*>()) {
+            if (button->objectName() == QLatin1String("qt_toolbar_ext_button"))
+                QVERIFY(!button->isVisible());
+        }
+        const QColor background = bar->palette().color(QPalette::Window);
+        for (QAction* action : bar->actions()) {
+            if (qobject_cast<QWidgetAction*>(action) || action->isSeparator())
+                continue;
+            QWidget* button = bar->widgetForAction(action);
+            QVERIFY2(button && button->isVisible(), qPrintable(action->iconText()));
+            QVERIFY2(button->geometry().right() < bar->width(), qPrintable(action->iconText()));
+            // An icon stands out from the bar in either scheme.
+            const IconVisibility seen = iconVisibility(action->icon(), background);
+            QVERIFY2(seen.share >= 0.35 && seen.extent >= 0.7,
+                     qPrintable(QStringLiteral("%1: %2 of the pixels, %3 of the extent")
+                                    .arg(action->iconText())
+                                    .arg(seen.share)
+                                    .arg(seen.extent)));
+        }
+        QApplication::setPalette(original);
+        GWidgetStyles::updateWidgetStyles();
+    }
+
+    void backgroundFailureIsShownInTheStatusBar()
+    {
+        MainWindow* w = window();
+        w->addSprites({writeSprite(mDir.path(), QStringLiteral("oom.png"), Qt::red)});
+        NormalMapEditorScene* scene = w->editor()->scene();
+        QTRY_COMPARE(scene->spriteItems().size(), 1);
+        QVERIFY(w->statusBar()->currentMessage().isEmpty());
+        // What a sprite's worker reports when its job ran out of memory.
+        emit scene->spriteItems().first()->updateFailed(QStringLiteral("Out of memory"));
+        QCOMPARE(w->statusBar()->currentMessage(), QStringLiteral("The normal map could not be updated: Out of memory"));
+    }
+
+    void windowShowsBeforeTheResolverAsks()
+    {
+        // A project whose sprite file has gone, opened as the command line does.
+        QDir dir(mDir.path());
+        dir.mkpath(QStringLiteral("gone"));
+        QDir folder(dir.filePath(QStringLiteral("gone")));
+        const QString sprite = writeSprite(folder, QStringLiteral("gone.png"), Qt::red);
+        const QString project = folder.filePath(QStringLiteral("gone.lmp"));
+        {
+            auto* maker = new MainWindow();
+            maker->setAttribute(Qt::WA_DeleteOnClose, false);
+            maker->addSprites({sprite});
+            mFileAnswers.append(project);
+            maker->saveAs();
+            delete maker;
+        }
+        QVERIFY(QFileInfo::exists(project));
+        QVERIFY(QFile::remove(sprite));
+
+        QStringList asked;
+        GModalDialogs::setDialogResponder([&asked](QDialog& dialog) {
+            QWidget* parent = dialog.parentWidget();
+            asked.append(QStringLiteral("%1 over %2 window")
+                             .arg(dialog.windowTitle(),
+                                  qobject_cast<MainWindow*>(parent) && parent->isVisible() ? "a shown" : "no shown"));
+            return int(ProjectErrorResolver::RemoveFromProject);
+        });
+        GApplication* app = GApplication::instance();
+        app->openFile(project);
+        QVERIFY(!asked.isEmpty());
+        for (const QString& question : asked)
+            QVERIFY2(question.endsWith(QLatin1String("over a shown window")), qPrintable(question));
+        QCOMPARE(app->mainWindowCount(), 1);
+        auto* opened = qobject_cast<MainWindow*>(app->mainWindows().first());
+        QVERIFY(opened && opened->isVisible());
+        QCOMPARE(opened->fileName(), project);
+        opened->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete opened;
     }
 
     void addTwoSpritesAndEnabling()
@@ -678,8 +832,11 @@ int main(int argc, char** argv)
     // The test's own arguments (function names) are not files to open.
     int appArgc = 1;
     LumarettoApplication app(appArgc, argv);
-    // The launch's own first window is not part of these tests.
+    // The launch's usage-data question and its own first window are not part
+    // of these tests.
+    GModalDialogs::setDialogResponder([](QDialog&) { return int(QDialog::Rejected); });
     QTest::qWaitFor([&app] { return app.mainWindowCount() > 0; }, 2000);
+    GModalDialogs::setDialogResponder({});
     for (GMainWindow* window : app.mainWindows()) {
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         delete window;

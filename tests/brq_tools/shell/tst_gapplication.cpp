@@ -6,6 +6,7 @@
 #include "online/gcrashlogcollectorimpllinux.h"
 #include "online/gonlineenvironment.h"
 #include "online/metrics.h"
+#include "online/usageconsentdialog.h"
 #include "platform/gapplicationmenumodel.h"
 #include "platform/gplatform.h"
 #include "testdocumentwindow.h"
@@ -157,12 +158,39 @@ private slots:
         app()->launchMode = TestApplication::LaunchMode::Full;
         Metrics::createInstance(QStringLiteral("12345678"));
         Metrics::instance()->setTrackingEnabled(true);
+        // The consent prompt of a first start comes before any window and
+        // before the start event; the answer is recorded for the next runs.
+        int prompts = 0;
+        int windowsAtPrompt = -1;
+        bool startEventBeforePrompt = false;
+        auto startEventQueued = [] {
+            for (const QByteArray& body : Metrics::instance()->queuedBodies()) {
+                if (body.contains("lmt start"))
+                    return true;
+            }
+            return false;
+        };
+        GModalDialogs::setDialogResponder([&](QDialog& dialog) {
+            if (!qobject_cast<UsageConsentDialog*>(&dialog))
+                return int(QDialog::Rejected);
+            ++prompts;
+            windowsAtPrompt = app()->mainWindowCount();
+            startEventBeforePrompt = startEventQueued();
+            return int(QDialog::Accepted);
+        });
         QElapsedTimer clock;
         clock.start();
         app()->delayedLaunchAsync();
         QCOMPARE(app()->launchCalls, 0);
         QTRY_COMPARE(app()->launchCalls, 1);
         QVERIFY2(clock.elapsed() >= 190, qPrintable(QString::number(clock.elapsed())));
+        GModalDialogs::setDialogResponder({});
+        QCOMPARE(prompts, 1);
+        QCOMPARE(windowsAtPrompt, 0);
+        QVERIFY(!startEventBeforePrompt);
+        QVERIFY(startEventQueued());
+        QVERIFY(Metrics::instance()->trackingAgreementPresented());
+        QVERIFY(GSettings().sendStatisticsEnabled());
 
         QVERIFY(!app()->isLaunching());
         // The queued document was opened, and no empty window beside it.
@@ -173,11 +201,16 @@ private slots:
 
         QVERIFY(!GSettings().firstStart());
         QVERIFY(GSettings().firstStartDate().isValid());
-        // The opt record, then the start event, waiting for the network start.
+        // The opt records, the first-start event of the accepted prompt, then
+        // the start event, all waiting for the network start.
         const QList<QByteArray> records = Metrics::instance()->queuedBodies();
-        QVERIFY(records.size() >= 2);
-        const QJsonObject start = QJsonDocument::fromJson(records.at(1)).object();
-        QCOMPARE(start.value(QStringLiteral("e")).toString(), QStringLiteral("lmt start"));
+        QStringList events;
+        for (const QByteArray& record : records)
+            events.append(QJsonDocument::fromJson(record).object().value(QStringLiteral("e")).toString());
+        const qsizetype startIndex = events.indexOf(QStringLiteral("lmt start"));
+        QVERIFY2(startIndex > events.indexOf(QStringLiteral("first start")), qPrintable(events.join(',')));
+        QVERIFY(events.indexOf(QStringLiteral("first start")) >= 0);
+        const QJsonObject start = QJsonDocument::fromJson(records.at(startIndex)).object();
         QCOMPARE(start.value(QStringLiteral("p")).toObject().value(QStringLiteral("version")).toString(),
                  QStringLiteral("2.2.0"));
         Metrics::deleteInstance();
