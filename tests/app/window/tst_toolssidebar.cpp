@@ -21,6 +21,7 @@
 #include "tools/selection/painttoolselectwithrect.h"
 #include "tools/structure/painttoolstructure.h"
 #include "widgets/gaction.h"
+#include "widgets/gwidgetstyles.h"
 
 #include "testmain.h"
 
@@ -82,6 +83,24 @@ QString classOf(QObject* object)
     if (isA<FilterEmboss>(object)) return "FilterEmboss";
     if (isA<ImportNormalMap>(object)) return "ImportNormalMap";
     return "?";
+}
+
+// The grey of the lightest and of the darkest opaque pixel of an icon.
+QPair<int, int> greyRange(const QIcon& icon)
+{
+    const QImage image = icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+    int lightest = -1;
+    int darkest = 256;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qAlpha(p) < 200)
+                continue;
+            lightest = std::max(lightest, qGray(p));
+            darkest = std::min(darkest, qGray(p));
+        }
+    }
+    return {lightest, darkest};
 }
 
 QList<QAction*> menuActions(QMenu& menu)
@@ -447,6 +466,30 @@ private slots:
             QCOMPARE(settings.value(QStringLiteral("bevel/width")).toInt(), stored);
         }
         GSettingsBase::setIniFile(QString());
+    }
+
+    void iconsFollowTheColourScheme()
+    {
+        Fixture f;
+        const QPalette original = QApplication::palette();
+        QList<QAction*> actions;
+        for (PaintTool* t : f.sidebar->paintTools())
+            actions.append(t->action());
+        actions.append(f.filter(Bevel)->action());
+        actions.append(f.filter(Emboss)->action());
+
+        QApplication::setPalette(QPalette(QColor(0xec, 0xec, 0xec)));
+        for (QAction* action : actions) {
+            const QPair<int, int> range = greyRange(action->icon());
+            QVERIFY2(range.second < 64, qPrintable(action->text()));
+        }
+        // On a dark window the strokes turn light, or the buttons would show nothing.
+        QApplication::setPalette(GWidgetStyles::customDarkPalette());
+        for (QAction* action : actions) {
+            const QPair<int, int> range = greyRange(action->icon());
+            QVERIFY2(range.first > 192, qPrintable(action->text()));
+        }
+        QApplication::setPalette(original);
     }
 
     void activeToolIsReleasedBeforeTheToolsGo()

@@ -1,5 +1,7 @@
 #include "tools/selection/selectiontoolresources.h"
 
+#include "widgets/gsvgicon.h"
+
 #include <QtGlobal>
 
 static void initSelectionToolResources()
@@ -22,7 +24,8 @@ void registerResources()
 QIcon icon(const QString& path)
 {
     registerResources();
-    return QIcon(path);
+    // Drawn from the SVG so that the strokes turn light on a dark window.
+    return GSvgIcon(path);
 }
 
 } // namespace SelectionToolResources
