@@ -254,7 +254,8 @@ void BM_ReadBundle(benchmark::State& state)
     Fixture& f = fixture();
     save(f.doc, f.path);
     // The references: the payloads as stored, inflated alone with libdeflate
-    // (what the reader uses) and with qUncompress (zlib, as before).
+    // (what the reader uses) and with qUncompress one after the other (zlib
+    // on one core, as before).
     QList<QByteArray> payloads;
     {
         FileBundleReader bundle(QStringLiteral(".lmxml"), QStringLiteral(".lmp"));
@@ -262,15 +263,17 @@ void BM_ReadBundle(benchmark::State& state)
         for (const QString& name : bundle.dataFileNames())
             payloads.append(bundle.dataFile(name));
     }
+    // One payload per thread, as the reader unpacks them.
     const auto inflateAlone = [&payloads] {
-        libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
-        for (const QByteArray& payload : std::as_const(payloads)) {
+        GParallelDeflate::forEachJob(int(payloads.size()), [&payloads](int i) {
+            const QByteArray& payload = payloads.at(i);
+            libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
             QByteArray out(qsizetype(qFromBigEndian<quint32>(payload.constData())), Qt::Uninitialized);
             libdeflate_zlib_decompress(inflater, payload.constData() + 4, size_t(payload.size() - 4), out.data(),
                                        size_t(out.size()), nullptr);
             benchmark::DoNotOptimize(out.constData());
-        }
-        libdeflate_free_decompressor(inflater);
+            libdeflate_free_decompressor(inflater);
+        });
     };
     double alone = 1e9;
     double zlibAlone = 1e9;

@@ -3,8 +3,9 @@
 // "ratio" = operation / parts):
 // - open: reading the bundle and loading every sprite, against decoding the
 //   sprites and unpacking the maps;
-// - save: writing the bundle, against compressing the maps the way the
-//   writer does (on all cores).
+// - save: writing the bundle, against compressing the maps alone the way
+//   the writer does (on all cores).
+#include "base/gparalleldeflate.h"
 #include "imageio/imageloader.h"
 #include "project/body.h"
 #include "project/datamodelreader.h"
@@ -18,7 +19,6 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <benchmark/benchmark.h>
 
@@ -164,8 +164,7 @@ void BM_SaveProject(benchmark::State& state)
     timeAgainstParts(
         state,
         [&] {
-            const QList<QByteArray> compressed = QtConcurrent::blockingMapped<QList<QByteArray>>(
-                f.mapBytes, [](const QByteArray& bytes) { return qCompress(bytes); });
+            const QList<QByteArray> compressed = GParallelDeflate::qCompressedAll(f.mapBytes);
             benchmark::DoNotOptimize(compressed.constData());
         },
         [&] { DataModelWriter(f.project.get()).writeToFile(); });

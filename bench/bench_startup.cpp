@@ -142,12 +142,16 @@ void BM_Add200Sprites(benchmark::State& state)
     window->show();
     QTest::qWaitForWindowExposed(window);
     double totalMs = 0;
+    double callMs = 0;
     int runs = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         window->addSprites(paths);
+        const auto t1 = std::chrono::steady_clock::now();
         QCoreApplication::processEvents();
-        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        const auto t2 = std::chrono::steady_clock::now();
+        totalMs += std::chrono::duration<double, std::milli>(t2 - t0).count();
+        callMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
         ++runs;
         if (window->project()->bodies()->count() != 200)
             std::fprintf(stderr, "%d of 200 sprites added\n", window->project()->bodies()->count());
@@ -161,6 +165,9 @@ void BM_Add200Sprites(benchmark::State& state)
     delete window;
     const double ms = totalMs / runs;
     state.counters["add_ms"] = ms;
+    // The call itself, and the events it left (list rows, the editor's repaint).
+    state.counters["call_ms"] = callMs / runs;
+    state.counters["events_ms"] = ms - callMs / runs;
     state.counters["loader_alone_ms"] = referenceMs;
     state.counters["ratio"] = ms / referenceMs;
 }

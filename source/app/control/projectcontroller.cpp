@@ -27,6 +27,7 @@
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <memory>
 
 ProjectController::ProjectController(QObject* parent)
@@ -78,11 +79,21 @@ void ProjectController::saveProject(const QString& path)
 
 void ProjectController::addBodies(const QList<QString>& fileNames)
 {
-    QStringList patterns;
+    // The files are matched against the readable formats' "*.ext" patterns
+    // here rather than by the folder walk, which builds a pattern matcher per
+    // pattern for every file: with dozens of formats that cost more than
+    // loading small sprites.
+    QStringList suffixes;
     const auto formats = QtUniversalImageLoader::ImageLoader::instance()->supportedFormats(true);
     for (auto it = formats.cbegin(); it != formats.cend(); ++it)
-        patterns.append(QStringLiteral("*.%1").arg(it.key()));
-    const QStringList files = FileTools::replaceDirectoriesByContent(fileNames, patterns);
+        suffixes.append(QLatin1Char('.') + it.key());
+    QStringList files;
+    for (const QString& file : FileTools::replaceDirectoriesByContent(fileNames, {QStringLiteral("*")})) {
+        const QString name = QFileInfo(file).fileName();
+        if (std::any_of(suffixes.cbegin(), suffixes.cend(),
+                        [&name](const QString& suffix) { return name.endsWith(suffix, Qt::CaseInsensitive); }))
+            files.append(file);
+    }
 
     Project* project = mProject.data();
     Body* firstAdded = nullptr;

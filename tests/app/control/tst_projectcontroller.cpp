@@ -28,7 +28,9 @@ private slots:
     void newProjectIsEmptyAndUnmodified();
     void addFolderRecursivelyAsOneStep();
     void addReportsUnreadableFilesAfterAddingTheOthers();
+    void addFileOfUnknownTypeSilently_data();
     void addFileOfUnknownTypeSilently();
+    void addKeepsGivenFilesBeforeFolderContent();
     void addFolderWithLinkCycleEnds();
     void nothingAddedLeavesNoStep();
     void removeDeselectsInOneStep();
@@ -133,11 +135,30 @@ void TestProjectController::addReportsUnreadableFilesAfterAddingTheOthers()
     QCOMPARE(bodyPaths(), QStringList{good});
 }
 
+void TestProjectController::addFileOfUnknownTypeSilently_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("other suffix") << "readme.xyz";
+    QTest::newRow("format after another dot") << "image.png.txt";
+    QTest::newRow("format without its dot") << "imagepng";
+    QTest::newRow("format name alone") << "png";
+}
+
 void TestProjectController::addFileOfUnknownTypeSilently()
 {
-    testsupport::writeFile(mDir.filePath("readme.xyz"), "x");
-    QCOMPARE(testsupport::errorText([&] { mController->addBodies({mDir.filePath("readme.xyz")}); }), QString());
+    QFETCH(QString, name);
+    testsupport::writeFile(mDir.filePath(name), "x");
+    QCOMPARE(testsupport::errorText([&] { mController->addBodies({mDir.filePath(name)}); }), QString());
     QCOMPARE(project()->bodies()->count(), 0);
+}
+
+void TestProjectController::addKeepsGivenFilesBeforeFolderContent()
+{
+    const QString inFolder = writePng("in/a.png", QSize(2, 2));
+    const QString given = writePng("hero.final.Png", QSize(3, 3));
+    mController->addBodies({mDir.filePath("in"), given});
+    QCOMPARE(bodyPaths(), (QStringList{given, inFolder}));
+    QCOMPARE(project()->bodies()->at(0)->name()->value(), QStringLiteral("hero"));
 }
 
 void TestProjectController::addFolderWithLinkCycleEnds()

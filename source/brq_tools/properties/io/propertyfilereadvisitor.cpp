@@ -1,6 +1,7 @@
 #include "properties/io/propertyfilereadvisitor.h"
 
 #include "base/error.h"
+#include "base/gparalleldeflate.h"
 #include "properties/values/gproject.h"
 #include "properties/values/propertybool.h"
 #include "properties/values/propertybytearray.h"
@@ -37,6 +38,8 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -62,13 +65,45 @@ void PropertyFileReadVisitor::readFrom(PropertyFileSource& source, Property* roo
 {
     mSource = &source;
     mBaseDir.setPath(baseDir);
+    mPending.clear();
     try {
         root->acceptVisitor(this);
+        unpackPayloads();
     } catch (...) {
         mSource = nullptr;
+        mPending.clear();
         throw;
     }
     mSource = nullptr;
+}
+
+void PropertyFileReadVisitor::unpackPayloads()
+{
+    const QList<PendingPayload> pending = std::exchange(mPending, {});
+    enum Outcome : char { Unpacked, Damaged, OutOfMemory };
+    std::vector<Outcome> outcomes(size_t(pending.size()), Damaged);
+    QList<QByteArray> values(pending.size());
+    GParallelDeflate::forEachJob(int(pending.size()), [&](int i) {
+        try {
+            outcomes[size_t(i)] = uncompressPayload(pending.at(i).compressed, &values[i]) ? Unpacked : Damaged;
+        } catch (const std::bad_alloc&) {
+            outcomes[size_t(i)] = OutOfMemory;
+        }
+    });
+    // The first failure in the document's order stops the load, before any
+    // value is set.
+    for (qsizetype i = 0; i < pending.size(); ++i) {
+        if (outcomes[size_t(i)] == OutOfMemory)
+            throw Error(tr("Not enough memory to read data file '%1'").arg(pending.at(i).id));
+        // A payload that does not unpack must stop the load: an empty
+        // value here would be saved over the user's data.
+        if (outcomes[size_t(i)] == Damaged)
+            throw Error(tr("Data file '%1' is damaged and cannot be read").arg(pending.at(i).id));
+    }
+    for (qsizetype i = 0; i < pending.size(); ++i) {
+        pending.at(i).property->setValueWithoutUndoAndAnnounceChange(values.at(i));
+        pending.at(i).property->setUniqueId(pending.at(i).id);
+    }
 }
 
 bool PropertyFileReadVisitor::uncompressPayload(const QByteArray& compressed, QByteArray* result)
@@ -242,19 +277,11 @@ void PropertyFileReadVisitor::visit(PropertyByteArray* property)
     if (mSource->hasAttribute(datafile)) {
         const QString id = mSource->attribute(datafile);
         if (!id.isEmpty()) {
-            QByteArray bytes;
-            bool unpacked = false;
             try {
-                unpacked = uncompressPayload(mFactory->loadBinaryLargeObject(id), &bytes);
+                mPending.append({property, id, mFactory->loadBinaryLargeObject(id)});
             } catch (const std::bad_alloc&) {
                 throw Error(tr("Not enough memory to read data file '%1'").arg(id));
             }
-            // A payload that does not unpack must stop the load: an empty
-            // value here would be saved over the user's data.
-            if (!unpacked)
-                throw Error(tr("Data file '%1' is damaged and cannot be read").arg(id));
-            property->setValueWithoutUndoAndAnnounceChange(bytes);
-            property->setUniqueId(id);
         }
         mSource->skipElement();
         return;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QList>
 #include <QString>
 
 class PropertyFactory;
@@ -40,6 +41,15 @@ protected:
     void visit(GProject* project) override;
 
 private:
+    // A data file met during the walk; they are unpacked together at its
+    // end, each on its own thread.
+    struct PendingPayload
+    {
+        PropertyByteArray* property = nullptr;
+        QString id;
+        QByteArray compressed;
+    };
+    void unpackPayloads();
     void readStruct(PropertyStruct* structure);
     double doubleAttribute(const QString& name) const;
 
@@ -48,4 +58,5 @@ private:
     const PropertyFactory* mFactory;
     QDir mBaseDir;
     StringPool mStringPool;
+    QList<PendingPayload> mPending;
 };

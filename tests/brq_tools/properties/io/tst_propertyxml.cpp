@@ -88,6 +88,7 @@ private slots:
     void byteArrayReading();
     void damagedPayloadNamesTheDataFile_data();
     void damagedPayloadNamesTheDataFile();
+    void firstDamagedPayloadInOrderStopsTheLoad();
     void stringPoolSharesEqualStrings();
     void sourceWalksElementsOnly();
     void parseDocumentLimits_data();
@@ -630,6 +631,32 @@ void TestPropertyXml::damagedPayloadNamesTheDataFile()
         const QString xml = "<doc><bytes>" + QString::fromLatin1(payload.toBase64()) + "</bytes></doc>";
         QCOMPARE(readError(xml), QStringLiteral("Embedded data of 'bytes' is damaged and cannot be read"));
     }
+}
+
+void TestPropertyXml::firstDamagedPayloadInOrderStopsTheLoad()
+{
+    // Payloads unpack side by side; the error still names the first damaged
+    // one in the document, and no payload value is taken.
+    Document doc;
+    doc.get<PropertyByteArray>("bytes")->setValueWithoutUndoAndAnnounceChange("first");
+    doc.get<PropertyByteArray>("more_bytes")->setValueWithoutUndoAndAnnounceChange("second");
+    const QByteArray damaged("\0\0\x10\0not a zlib stream", 21);
+    try {
+        readXml("<doc><bytes datafile='000001'/><more_bytes datafile='000002'/></doc>", &doc,
+                {{"000001", qCompress(QByteArray(2 << 20, 'a'))}, {"000002", damaged}});
+        QFAIL("a damaged payload was read");
+    } catch (const Error& e) {
+        QCOMPARE(e.toString(), QStringLiteral("Data file '000002' is damaged and cannot be read"));
+    }
+    QCOMPARE(doc.get<PropertyByteArray>("bytes")->value(), QByteArray("first"));
+    QCOMPARE(doc.get<PropertyByteArray>("more_bytes")->value(), QByteArray("second"));
+
+    const QByteArray big = qCompress(QByteArray(3 << 20, 'b'));
+    readXml("<doc><bytes datafile='000001'/><more_bytes datafile='000002'/></doc>", &doc,
+            {{"000001", qCompress(QByteArray(2 << 20, 'a'))}, {"000002", big}});
+    QCOMPARE(doc.get<PropertyByteArray>("bytes")->value(), QByteArray(2 << 20, 'a'));
+    QCOMPARE(doc.get<PropertyByteArray>("more_bytes")->value(), QByteArray(3 << 20, 'b'));
+    QCOMPARE(doc.get<PropertyByteArray>("more_bytes")->uniqueId(), QStringLiteral("000002"));
 }
 
 void TestPropertyXml::stringPoolSharesEqualStrings()
