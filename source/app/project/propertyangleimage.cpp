@@ -64,7 +64,12 @@ void PropertyAngleImage::setImage(const AngleImage& image, const QString& undoTe
     mImage = image;
     try {
         FlagGuard guard(mSettingOwnValue);
-        setValue(image.toByteArray(), undoText);
+        const QByteArray bytes = image.toByteArray();
+        setValue(bytes, undoText);
+        // The image is what the bytes hold: decoding them again would only
+        // make a copy that shares nothing with the caller's map.
+        if (value().constData() == bytes.constData())
+            mDecodedBytes = bytes;
     } catch (...) {
         // The image may not have been stored: the cache follows the bytes.
         mDecodedBytes = QByteArray();
@@ -78,7 +83,10 @@ void PropertyAngleImage::setImageWithoutUndoAndAnnounceChange(const AngleImage& 
 {
     mImage = image;
     FlagGuard guard(mSettingOwnValue);
-    PropertyByteArray::setValueWithoutUndoAndAnnounceChange(image.toByteArray());
+    const QByteArray bytes = image.toByteArray();
+    PropertyByteArray::setValueWithoutUndoAndAnnounceChange(bytes);
+    if (value().constData() == bytes.constData())
+        mDecodedBytes = bytes;
 }
 
 void PropertyAngleImage::observedObjectChanged(const Observable* observable)

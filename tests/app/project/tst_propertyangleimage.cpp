@@ -29,6 +29,7 @@ private slots:
     void withoutUndo();
     void failedSetKeepsTheStoredImage();
     void bytesChangedElsewhere();
+    void storedImageSharesTheGivenOne();
     void damagedBytes_data();
     void damagedBytes();
 };
@@ -119,6 +120,27 @@ void TestPropertyAngleImage::bytesChangedElsewhere()
     QCOMPARE(property.image(), image);
     property.PropertyByteArray::setValueWithoutUndoAndAnnounceChange(QByteArray());
     QCOMPARE(property.image(), AngleImage());
+}
+
+void TestPropertyAngleImage::storedImageSharesTheGivenOne()
+{
+    // Readers get the very map that was stored, not a decoded copy of its
+    // bytes; undo and redo still decode what the undo step holds.
+    Project project;
+    PropertyAngleImage property(&project);
+    const AngleImage first(4, 3, Pixel(2, -2));
+    property.setImageWithoutUndoAndAnnounceChange(first);
+    QCOMPARE(property.image().constData(), first.constData());
+    const AngleImage second(4, 3, Pixel(-9, 9));
+    property.setImage(second, QStringLiteral("paint"));
+    QCOMPARE(property.image().constData(), second.constData());
+    project.undoStack()->undo();
+    QCOMPARE(property.image(), first);
+    project.undoStack()->redo();
+    QCOMPARE(property.image(), second);
+    property.setImage(second, QStringLiteral("same"));
+    QCOMPARE(property.image(), second);
+    QCOMPARE(project.undoStack()->count(), 1);
 }
 
 void TestPropertyAngleImage::damagedBytes_data()
