@@ -162,8 +162,6 @@ std::pair<AngleImage, QImage> NormalMapUpdateAlgorithm::run(NormalMapUpdateParam
         }
     }
     QRect written;
-    if (!parameters.overlays.isEmpty())
-        makeWritable(mComposed, true);
     AngleImagePainter painter(&composed);
     painter.setMask(parameters.selection);
     const QRect whole = composed.rect();
@@ -172,7 +170,18 @@ std::pair<AngleImage, QImage> NormalMapUpdateAlgorithm::run(NormalMapUpdateParam
             const AngleImage& overlay = parameters.overlays.at(i);
             const QRect& r = parameters.rectangles.at(i);
             QRect area;
-            if (r.width() == composed.width() && r.height() == composed.height()) {
+            const bool replacesAll = r.width() == composed.width() && r.height() == composed.height();
+            if (replacesAll && parameters.selection.isEmpty() && overlay.size() == composed.size()) {
+                // The overlay's pixels become the map's (a filter's whole
+                // preview): shared, so nothing is copied or brought up to date.
+                painter.copy(overlay);
+                markAllStale(mComposed);
+                written = whole;
+                dirty = whole;
+                continue;
+            }
+            makeWritable(mComposed, true);
+            if (replacesAll) {
                 painter.copy(overlay);
                 area = whole;
             } else if (overlay.size() == composed.size()) {
