@@ -192,16 +192,16 @@ struct Road
     PaintToolHeightBrush tool;
 };
 
-// Mean seconds of a dab on the road: shown (press) or shown and committed.
+// Seconds of a dab on the road: shown (press) or shown and committed.
 double roadDab(Road& road, int size, int& step, bool commit)
 {
     const QPointF at = dabPoint(step++, size);
     double seconds = road.press(at);
-    const double committing = road.release();
-    if (commit)
-        seconds += committing;
-    if (step % 16 == 0)
+    // Without a commit every dab is a new stroke over the same stored map.
+    if (commit) {
+        seconds += road.release();
         road.dropUndo();
+    }
     return seconds;
 }
 
@@ -242,7 +242,7 @@ void BM_DabCommitted(benchmark::State& state)
     BM_DabRoad<true>(state);
 }
 
-// The 200-dab stroke on the road until it is shown and committed, against
+// The 200-dab stroke on the road until it is shown, and its commit, against
 // the same dabs written straight into the map.
 void BM_Stroke200Committed(benchmark::State& state)
 {
@@ -254,8 +254,7 @@ void BM_Stroke200Committed(benchmark::State& state)
     brush.setSize(QSizeF(30, 30));
     brush.setRimWidthRel(1.0f);
     brush.setMagnitude(1.5f);
-    double toolTime = 0, refTime = 0;
-    for (auto _ : state) {
+    auto stroke = [&road] {
         const auto start = Clock::now();
         for (int i = 0; i < 200; ++i) {
             const QPointF at(40.5 + i * 3, 40.5 + i);
@@ -265,8 +264,16 @@ void BM_Stroke200Committed(benchmark::State& state)
                 road.tool.mouseMove(at, 1.0f, Qt::LeftButton, Qt::NoModifier);
         }
         road.processor->waitForCompletion();
-        road.release();
-        toolTime += std::chrono::duration<double>(Clock::now() - start).count();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    // The first stroke fills the processor's spare buffers.
+    stroke();
+    road.release();
+    road.dropUndo();
+    double toolTime = 0, refTime = 0, commitTime = 0;
+    for (auto _ : state) {
+        toolTime += stroke();
+        commitTime += road.release();
         state.PauseTiming();
         road.dropUndo();
         for (int i = 0; i < 200; ++i)
@@ -275,8 +282,10 @@ void BM_Stroke200Committed(benchmark::State& state)
     }
     const double n = double(state.iterations());
     state.counters["stroke_ms"] = toolTime / n * 1e3;
+    state.counters["commit_ms"] = commitTime / n * 1e3;
     state.counters["reference_ms"] = refTime / n * 1e3;
     state.counters["ratio"] = toolTime / refTime;
+    state.counters["ratio_with_commit"] = (toolTime + commitTime) / refTime;
 }
 
 } // namespace
