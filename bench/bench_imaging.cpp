@@ -1,8 +1,11 @@
-// Speed of the imaging core on whole maps, each against a plain copy of the
-// same bytes measured in the same run (counter "ratio" = operation / copy).
+// Speed of the imaging core on whole maps, each against a copy of the same
+// bytes in parallel rows (as the operations run) measured in the same run
+// (counter "ratio" = operation / copy).
 #include "imaging/angleimagepainter.h"
+#include "imaging/blur.h"
 #include "imaging/largebuffers.h"
 #include "imaging/normalmapper.h"
+#include "imaging/parallelrows.h"
 #include "project/normalmapprocessor.h"
 #include "project/body.h"
 #include "project/project.h"
@@ -17,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -24,15 +28,22 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Pixel = AngleImage::Pixel;
 
-// Fastest of a few plain copies of that many bytes between buffers already touched.
+// Fastest of a few copies of that many bytes between buffers already touched,
+// split into the bands of 4096-byte rows the imaging core's passes use.
 double copySeconds(size_t bytes)
 {
     std::vector<char> source(bytes, 1);
     std::vector<char> target(bytes, 2);
+    constexpr size_t row = 4096;
+    const int rows = int((bytes + row - 1) / row);
     double best = 1e9;
     for (int i = 0; i < 5; ++i) {
         const auto start = Clock::now();
-        std::memcpy(target.data(), source.data(), bytes);
+        ParallelRows::forEachBand(0, rows, row / 4, [&](int first, int end) {
+            const size_t from = size_t(first) * row;
+            const size_t to = std::min(bytes, size_t(end) * row);
+            std::memcpy(target.data() + from, source.data() + from, to - from);
+        });
         benchmark::DoNotOptimize(target.data());
         best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
     }
@@ -111,16 +122,46 @@ void BM_MaskedAngleOverlay(benchmark::State& state)
     });
 }
 
+// A body of that size with a random painted map and its processor, past its first update.
+struct ProcessedBody
+{
+    explicit ProcessedBody(int size)
+    {
+        body = new Body(&project);
+        body->sprite()->setLoadedImage(QImage(size, size, QImage::Format_ARGB32));
+        body->paintedNormalMap()->setImageWithoutUndoAndAnnounceChange(randomSlopes(size));
+        project.bodies()->addWithoutUndo(body);
+        processor = std::make_unique<NormalMapProcessor>(body, false, false);
+        processor->waitForCompletion();
+    }
+
+    Project project;
+    Body* body = nullptr;
+    std::unique_ptr<NormalMapProcessor> processor;
+};
+
+// A new stored map (an undo, another body's map): every pixel is converted.
 void BM_ProcessorFullUpdate(benchmark::State& state)
 {
     const int size = int(state.range(0));
-    Project project;
-    auto* body = new Body(&project);
-    body->sprite()->setLoadedImage(QImage(size, size, QImage::Format_ARGB32));
-    body->paintedNormalMap()->setImageWithoutUndoAndAnnounceChange(randomSlopes(size));
-    project.bodies()->addWithoutUndo(body);
-    NormalMapProcessor processor(body, false, false);
-    processor.waitForCompletion();
+    ProcessedBody processed(size);
+    NormalMapProcessor& processor = *processed.processor;
+    const AngleImage maps[2] = {randomSlopes(size), AngleImage(size, size, Pixel(100, -100))};
+    int step = 0;
+    timeAgainstCopy(state, size_t(size) * size * 4, [&] {
+        processor.worker()->startUpdate(NormalMapUpdateParams::fullUpdate(maps[step++ % 2], false, false));
+        processor.waitForCompletion();
+        benchmark::DoNotOptimize(processor.normalMap().constBits());
+    });
+}
+
+// A full update from the map the processor already shows: what follows every
+// commit of its own result.
+void BM_ProcessorUpdateAfterCommit(benchmark::State& state)
+{
+    const int size = int(state.range(0));
+    ProcessedBody processed(size);
+    NormalMapProcessor& processor = *processed.processor;
     timeAgainstCopy(state, size_t(size) * size * 4, [&] {
         processor.resetTemporaryNormalMap();
         processor.waitForCompletion();
@@ -128,25 +169,63 @@ void BM_ProcessorFullUpdate(benchmark::State& state)
     });
 }
 
+// A bevel or emboss slider move: a whole new temporary map over the body.
+void BM_ProcessorWholeOverlay(benchmark::State& state)
+{
+    const int size = int(state.range(0));
+    ProcessedBody processed(size);
+    NormalMapProcessor& processor = *processed.processor;
+    const AngleImage maps[2] = {randomSlopes(size), AngleImage(size, size, Pixel(100, -100))};
+    int step = 0;
+    // The first moves fill the processor's spare buffers.
+    for (int i = 0; i < 4; ++i) {
+        processor.setTemporaryNormalMap(maps[step++ % 2], QRect());
+        processor.waitForCompletion();
+    }
+    timeAgainstCopy(state, size_t(size) * size * 4, [&] {
+        processor.setTemporaryNormalMap(maps[step++ % 2], QRect());
+        processor.waitForCompletion();
+        benchmark::DoNotOptimize(processor.normalMap().constBits());
+    });
+}
+
 // One brush dab: a 64 x 64 temporary map laid over the whole map, which must
-// cost about the dab, not the map.
+// cost about the dab, not the map. Counter first_ms: the first dab over a
+// new map, which fills the spare buffers.
 void BM_ProcessorOverlayUpdate(benchmark::State& state)
 {
     const int size = int(state.range(0));
-    Project project;
-    auto* body = new Body(&project);
-    body->sprite()->setLoadedImage(QImage(size, size, QImage::Format_ARGB32));
-    body->paintedNormalMap()->setImageWithoutUndoAndAnnounceChange(randomSlopes(size));
-    project.bodies()->addWithoutUndo(body);
-    NormalMapProcessor processor(body, false, false);
-    processor.waitForCompletion();
+    ProcessedBody processed(size);
+    NormalMapProcessor& processor = *processed.processor;
     const AngleImage dab(64, 64, Pixel(300, -300));
     int step = 0;
-    timeAgainstCopy(state, size_t(size) * size * 4, [&] {
+    auto dabOnce = [&] {
         const int offset = (step++ * 37) % (size - 64);
         processor.setTemporaryNormalMap(dab, QRect(offset, offset, 64, 64));
         processor.waitForCompletion();
+    };
+    const auto start = Clock::now();
+    dabOnce();
+    state.counters["first_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    for (int i = 0; i < 4; ++i)
+        dabOnce();
+    timeAgainstCopy(state, size_t(size) * size * 4, [&] {
+        dabOnce();
         benchmark::DoNotOptimize(processor.normalMap().constBits());
+    });
+}
+
+// The smoothing brush's blurred copy of the slopes.
+void BM_SlopeBlur(benchmark::State& state)
+{
+    const int size = int(state.range(0));
+    const AngleImage slopes = randomSlopes(size);
+    AngleImage target = slopes;
+    target.data();
+    // Blurring the result again costs the same as blurring the original.
+    timeAgainstCopy(state, size_t(size) * size * 4, [&] {
+        Blur::gaussianBlur(target, 8.0);
+        benchmark::DoNotOptimize(target.constData());
     });
 }
 
@@ -156,7 +235,10 @@ BENCHMARK(BM_SlopesToColours)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::
 BENCHMARK(BM_HeightsToSlopes)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MaskedAngleOverlay)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessorFullUpdate)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessorUpdateAfterCommit)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessorWholeOverlay)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessorOverlayUpdate)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SlopeBlur)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

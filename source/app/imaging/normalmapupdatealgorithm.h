@@ -5,6 +5,7 @@
 #include "base/synchronousupdatealgorithm.h"
 
 #include <QImage>
+#include <QList>
 #include <QRect>
 
 #include <utility>
@@ -26,14 +27,30 @@ public:
                                           const NormalMapUpdateParams& newer) override;
 
 private:
-    // The last result is shared with the processor, so writing into it would
-    // copy a whole map. Each buffer has a spare instead, the one of an earlier
-    // result, which differs from the current one at most inside its stale
-    // rectangle: bringing that part up to date is all a job has to copy.
-    AngleImage mComposed;
-    AngleImage mSpareComposed;
-    QRect mSpareComposedStale;
-    QImage mImage;
-    QImage mSpareImage;
-    QRect mSpareImageStale;
+    // The current buffer and earlier results kept to write the next job into.
+    template <class Image>
+    struct Buffers
+    {
+        struct Spare
+        {
+            Image image;
+            // Where the spare may differ from current; null where it does not.
+            QRect stale;
+        };
+        Image current;
+        QList<Spare> spares;
+    };
+
+    // Results are shared with the processor, the worker and (after a commit)
+    // the body, so writing into the last one would copy a whole map. Earlier
+    // results that nobody holds any longer are written into instead: each
+    // differs from the current content only inside its stale rectangle, and
+    // bringing that part up to date is all a job has to copy.
+    Buffers<AngleImage> mComposed;
+    Buffers<QImage> mImage;
+    // The options the image was converted with; a full update from the map
+    // it already shows then converts nothing.
+    bool mConverted = false;
+    bool mInvertYAxis = false;
+    bool mZAxis8Bit = false;
 };

@@ -64,7 +64,14 @@ void PropertyAngleImage::setImage(const AngleImage& image, const QString& undoTe
     mImage = image;
     try {
         FlagGuard guard(mSettingOwnValue);
-        setValue(image.toByteArray(), undoText);
+        // The image is what the bytes hold, also for the observers that read
+        // it while the change is announced: decoding the bytes again would
+        // only make a copy that shares nothing with the caller's map.
+        const QByteArray bytes = image.toByteArray();
+        mDecodedBytes = bytes;
+        setValue(bytes, undoText);
+        // Unchanged bytes add no step and stay stored: they hold the same image.
+        mDecodedBytes = value();
     } catch (...) {
         // The image may not have been stored: the cache follows the bytes.
         mDecodedBytes = QByteArray();
@@ -78,7 +85,9 @@ void PropertyAngleImage::setImageWithoutUndoAndAnnounceChange(const AngleImage& 
 {
     mImage = image;
     FlagGuard guard(mSettingOwnValue);
-    PropertyByteArray::setValueWithoutUndoAndAnnounceChange(image.toByteArray());
+    const QByteArray bytes = image.toByteArray();
+    mDecodedBytes = bytes;
+    PropertyByteArray::setValueWithoutUndoAndAnnounceChange(bytes);
 }
 
 void PropertyAngleImage::observedObjectChanged(const Observable* observable)

@@ -34,6 +34,9 @@ private slots:
     void conversionOptions();
     void resultsStayIntact();
     void reusedBuffersMatchDefinition();
+    void dabsMatchFullRecompute_data();
+    void dabsMatchFullRecompute();
+    void updateFromTheShownMap();
     void merging();
 };
 
@@ -187,6 +190,90 @@ void TestNormalMapUpdateAlgorithm::reusedBuffersMatchDefinition()
         QCOMPARE(held[i].first, heldCopies[i].first);
         QCOMPARE(held[i].second, heldCopies[i].second);
     }
+}
+
+void TestNormalMapUpdateAlgorithm::dabsMatchFullRecompute_data()
+{
+    // Dab rectangles on a 16 x 12 map; each stroke moves them by a pixel.
+    QTest::addColumn<QList<QRect>>("dabs");
+    QTest::newRow("inside") << QList<QRect>{QRect(3, 3, 5, 5), QRect(5, 4, 5, 5), QRect(8, 5, 4, 4)};
+    QTest::newRow("at the edges") << QList<QRect>{QRect(0, 0, 4, 4), QRect(12, 8, 4, 4), QRect(0, 7, 5, 5),
+                                                  QRect(11, 0, 5, 3)};
+    QTest::newRow("across the edges") << QList<QRect>{QRect(-2, -2, 5, 5), QRect(13, 9, 6, 6), QRect(-3, 5, 6, 3),
+                                                      QRect(6, 10, 4, 5)};
+    QTest::newRow("off the map") << QList<QRect>{QRect(-8, -8, 5, 5), QRect(17, 2, 4, 4), QRect(3, 13, 4, 4),
+                                                 QRect(4, 4, 3, 3)};
+}
+
+void TestNormalMapUpdateAlgorithm::dabsMatchFullRecompute()
+{
+    // Strokes of dabs, each ending in a commit (a full update from the result
+    // itself, as the body then stores it), with the results held the way the
+    // processor and the body hold them: every result equals composing and
+    // converting the whole map anew.
+    QFETCH(QList<QRect>, dabs);
+    const QSize size(16, 12);
+    QRandomGenerator rng(5);
+    AngleImage model(size, Pixel());
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            model.setPixel(x, y, Pixel(qint16(rng.bounded(4000) - 2000), qint16(rng.bounded(4000) - 2000)));
+    NormalMapUpdateAlgorithm algorithm;
+    std::pair<AngleImage, QImage> shown = algorithm.run(NormalMapUpdateParams::fullUpdate(model, false, false));
+    AngleImage stored = model;
+    for (int stroke = 0; stroke < 4; ++stroke) {
+        for (qsizetype i = 0; i < dabs.size(); ++i) {
+            const QRect r = dabs.at(i).translated(stroke, stroke % 2);
+            const Pixel value(qint16(100 * (stroke + 1)), qint16(-50 * qint16(i + 1)));
+            // Alternately a snippet at the rectangle and a map-sized overlay inside it.
+            const bool snippet = (i + stroke) % 2 == 0;
+            const AngleImage overlay(snippet ? r.size() : size, value);
+            AngleImagePainter painter(&model);
+            if (snippet)
+                painter.blit<AngleBlendMode::Set>(r.topLeft(), overlay, QRect());
+            else
+                painter.overlay<AngleBlendMode::Set>(overlay, r);
+            shown = algorithm.run(NormalMapUpdateParams(overlay, r, FloatImage(), false, false));
+            const auto expected = NormalMapUpdateAlgorithm().run(NormalMapUpdateParams::fullUpdate(model, false, false));
+            QCOMPARE(shown.first, expected.first);
+            QCOMPARE(shown.second, expected.second);
+        }
+        stored = shown.first;
+        shown = algorithm.run(NormalMapUpdateParams::fullUpdate(stored, false, false));
+        QCOMPARE(shown.first, model);
+        QCOMPARE(shown.second, colours(model));
+    }
+    QCOMPARE(stored, model);
+}
+
+void TestNormalMapUpdateAlgorithm::updateFromTheShownMap()
+{
+    NormalMapUpdateAlgorithm algorithm;
+    const AngleImage base(4, 3, Pixel(0, 300));
+    const auto first = algorithm.run(NormalMapUpdateParams::fullUpdate(base, false, false));
+    const auto dabbed = algorithm.run(NormalMapUpdateParams(AngleImage(1, 1, Pixel(300, 0)), QRect(1, 1, 1, 1),
+                                                            FloatImage(), false, false));
+
+    // Other options convert again, also from the map already shown.
+    const auto inverted = algorithm.run(NormalMapUpdateParams::fullUpdate(dabbed.first, true, true));
+    QCOMPARE(inverted.first, dabbed.first);
+    QImage expected(4, 3, QImage::Format_RGB32);
+    NormalMapper::angleImageToNormalMap(dabbed.first, expected, QRect(), true, true);
+    QCOMPARE(inverted.second, expected);
+
+    // An overlay converted with other options than the rest of the image
+    // leaves mixed colours, so the next full update converts everything.
+    algorithm.run(NormalMapUpdateParams(AngleImage(1, 1, Pixel(-300, 0)), QRect(2, 2, 1, 1), FloatImage(), false,
+                                        false));
+    const auto mixed = algorithm.run(NormalMapUpdateParams(AngleImage(1, 1, Pixel(0, 0)), QRect(0, 0, 1, 1),
+                                                           FloatImage(), true, true));
+    const auto again = algorithm.run(NormalMapUpdateParams::fullUpdate(mixed.first, true, true));
+    NormalMapper::angleImageToNormalMap(mixed.first, expected, QRect(), true, true);
+    QCOMPARE(again.second, expected);
+
+    // The first results are untouched by all of this.
+    QCOMPARE(first.first, base);
+    QCOMPARE(first.second, colours(base));
 }
 
 void TestNormalMapUpdateAlgorithm::merging()

@@ -71,6 +71,7 @@ private slots:
     void commitUndoRedo();
     void commitWaitsForQueuedOverlays();
     void resetDropsOverlays();
+    void dabsAndCommitsMatchTheStoredMap();
     void commitRefusedAfterFailure_data();
     void commitRefusedAfterFailure();
     void commitRefusedWithoutMap();
@@ -233,6 +234,43 @@ void TestNormalMapProcessor::resetDropsOverlays()
     processor.waitForCompletion();
     QCOMPARE(processor.slopeMap(), stored);
     QCOMPARE(processor.normalMap(), coloursOf(stored));
+}
+
+void TestNormalMapProcessor::dabsAndCommitsMatchTheStoredMap()
+{
+    // Strokes of small dabs, each committed, inside and across the edges: the
+    // image always shows the colours of the map composed so far, the body
+    // stores the processor's own map (shared, not copied), and undo brings
+    // each earlier map back.
+    const QSize size(12, 10);
+    AngleImage model(size, Pixel(20, -20));
+    Body* body = addBody(size, model);
+    NormalMapProcessor processor(body, false, false);
+    processor.waitForCompletion();
+    QList<AngleImage> history{model};
+    const QList<QRect> dabs{QRect(2, 2, 3, 3), QRect(-1, 4, 3, 3), QRect(10, 8, 4, 4), QRect(20, 2, 2, 2)};
+    for (int stroke = 0; stroke < 3; ++stroke) {
+        for (const QRect& dab : dabs) {
+            const QRect r = dab.translated(stroke, 0);
+            const AngleImage overlay(r.size(), Pixel(qint16(100 + stroke), qint16(-stroke)));
+            AngleImagePainter(&model).blit<AngleBlendMode::Set>(r.topLeft(), overlay, QRect());
+            processor.setTemporaryNormalMap(overlay, r);
+            processor.waitForCompletion();
+            QCOMPARE(processor.slopeMap(), model);
+            QCOMPARE(processor.normalMap(), coloursOf(model));
+        }
+        processor.copyTemporaryNormalMapToBody(QStringLiteral("Height"));
+        processor.waitForCompletion();
+        QCOMPARE(body->paintedNormalMap()->image().constData(), processor.slopeMap().constData());
+        QCOMPARE(processor.normalMap(), coloursOf(model));
+        history.append(model);
+    }
+    for (qsizetype i = history.size() - 2; i >= 0; --i) {
+        mProject->undoStack()->undo();
+        processor.waitForCompletion();
+        QCOMPARE(processor.slopeMap(), history.at(i));
+        QCOMPARE(processor.normalMap(), coloursOf(history.at(i)));
+    }
 }
 
 void TestNormalMapProcessor::commitRefusedAfterFailure_data()

@@ -17,6 +17,16 @@ public:
     int count = 0;
 };
 
+// Reads the image while the change is announced, as the normal-map processor does.
+class ReadingObserver : public Observer
+{
+public:
+    explicit ReadingObserver(PropertyAngleImage* property) : property(property) {}
+    void observedObjectChanged(const Observable*) override { seen = property->image(); }
+    PropertyAngleImage* property;
+    AngleImage seen;
+};
+
 } // namespace
 
 class TestPropertyAngleImage : public QObject
@@ -29,6 +39,7 @@ private slots:
     void withoutUndo();
     void failedSetKeepsTheStoredImage();
     void bytesChangedElsewhere();
+    void storedImageSharesTheGivenOne();
     void damagedBytes_data();
     void damagedBytes();
 };
@@ -119,6 +130,34 @@ void TestPropertyAngleImage::bytesChangedElsewhere()
     QCOMPARE(property.image(), image);
     property.PropertyByteArray::setValueWithoutUndoAndAnnounceChange(QByteArray());
     QCOMPARE(property.image(), AngleImage());
+}
+
+void TestPropertyAngleImage::storedImageSharesTheGivenOne()
+{
+    // Readers get the very map that was stored, not a decoded copy of its
+    // bytes; undo and redo still decode what the undo step holds.
+    Project project;
+    PropertyAngleImage property(&project);
+    ReadingObserver reader(&property);
+    property.registerObserver(&reader);
+    const AngleImage first(4, 3, Pixel(2, -2));
+    property.setImageWithoutUndoAndAnnounceChange(first);
+    QCOMPARE(property.image().constData(), first.constData());
+    QCOMPARE(reader.seen.constData(), first.constData());
+    const AngleImage second(4, 3, Pixel(-9, 9));
+    property.setImage(second, QStringLiteral("paint"));
+    QCOMPARE(property.image().constData(), second.constData());
+    QCOMPARE(reader.seen.constData(), second.constData());
+    project.undoStack()->undo();
+    QCOMPARE(reader.seen, first);
+    QCOMPARE(property.image(), first);
+    project.undoStack()->redo();
+    QCOMPARE(reader.seen, second);
+    QCOMPARE(property.image(), second);
+    property.setImage(AngleImage(4, 3, Pixel(-9, 9)), QStringLiteral("same"));
+    QCOMPARE(property.image(), second);
+    QCOMPARE(project.undoStack()->count(), 1);
+    property.unregister(&reader);
 }
 
 void TestPropertyAngleImage::damagedBytes_data()
