@@ -43,9 +43,9 @@ bool PaintToolSelectByColor::insideTexture(const QPoint& pixel) const
     return QRect(QPoint(0, 0), mTexture.size()).contains(pixel);
 }
 
-FloatImage PaintToolSelectByColor::region(const QPoint& point, bool invert) const
+FloatImage PaintToolSelectByColor::region(const QPoint& point, bool invert, qsizetype& selectedCount) const
 {
-    return FloodFill::floodFillMask(mTexture, point, mTolerance, invert);
+    return FloodFill::floodFillMask(mTexture, point, mTolerance, invert, selectedCount);
 }
 
 void PaintToolSelectByColor::dispatch(const QPoint& pixel, Qt::KeyboardModifiers modifiers)
@@ -84,9 +84,29 @@ void PaintToolSelectByColor::mouseMove(const QPointF& pos, float, Qt::MouseButto
 void PaintToolSelectByColor::selectWithSeedPoint(const QPoint& point)
 {
     mSeedPoint = point;
+    qsizetype selected = 0;
+    const FloatImage mask = region(point, false, selected);
     // A region without one opaque pixel is no selection at all.
-    mSelection = normalized(region(point, false));
+    mSelection = selected > 0 ? mask : FloatImage();
     emit selectionChanged(mSelection, changedText(), true);
+}
+
+template <typename Blend>
+void PaintToolSelectByColor::combineWithRegion(const QPoint& point, bool invert, Blend blend)
+{
+    // The fresh region mask becomes the new selection in place: the old mask
+    // stays untouched for undo, and one pass over both does the whole blit.
+    qsizetype selected = 0;
+    FloatImage combined = region(point, invert, selected);
+    const float* old = mSelection.constData();
+    float* out = combined.data();
+    const qsizetype count = qsizetype(combined.width()) * combined.height();
+    bool any = false;
+    for (qsizetype i = 0; i < count; ++i) {
+        out[i] = blend(old[i], out[i]);
+        any |= out[i] != 0.0f;
+    }
+    mSelection = any ? combined : FloatImage();
 }
 
 void PaintToolSelectByColor::extendSelection(const QPoint& point)
@@ -96,8 +116,7 @@ void PaintToolSelectByColor::extendSelection(const QPoint& point)
         return;
     }
     mSeedPoint.reset();
-    FloatPainter(&mSelection).blit<FloatBlendMode::Max>(QPoint(0, 0), region(point, false), QRect());
-    mSelection = normalized(mSelection);
+    combineWithRegion(point, false, [](float d, float s) { return d > s ? d : s; });
     emit selectionChanged(mSelection, changedText(), false);
 }
 
@@ -106,8 +125,14 @@ void PaintToolSelectByColor::reduceSelection(const QPoint& point)
     if (mSelection.isEmpty())
         return;
     mSeedPoint.reset();
-    FloatPainter(&mSelection).blit<FloatBlendMode::Min>(QPoint(0, 0), region(point, true), QRect());
-    mSelection = normalized(mSelection);
+    if (mSelection.size() == mTexture.size()) {
+        combineWithRegion(point, true, [](float d, float s) { return s < d ? s : d; });
+    } else {
+        // A mask left from a sprite of another size overlaps only in part.
+        qsizetype selected = 0;
+        FloatPainter(&mSelection).blit<FloatBlendMode::Min>(QPoint(0, 0), region(point, true, selected), QRect());
+        mSelection = normalized(mSelection);
+    }
     emit selectionChanged(mSelection, changedText(), false);
 }
 

@@ -37,7 +37,11 @@ private:
     void selectWithSeedPoint(const QPoint& point);
     void extendSelection(const QPoint& point);
     void reduceSelection(const QPoint& point);
-    FloatImage region(const QPoint& point, bool invert) const;
+    FloatImage region(const QPoint& point, bool invert, qsizetype& selectedCount) const;
+    // mSelection = blend(mSelection, region) per pixel, as a blit at the origin
+    // would give; the empty mask when nothing is left selected.
+    template <typename Blend>
+    void combineWithRegion(const QPoint& point, bool invert, Blend blend);
     bool insideTexture(const QPoint& pixel) const;
 
     int mTolerance = 32;
