@@ -68,6 +68,11 @@ void BM_ColourSelection(benchmark::State& state)
     const cv::Mat rgb = OpenCVImageConversion::qImage2Mat888(sprite);
     cv::Mat mask = cv::Mat::zeros(kSize + 2, kSize + 2, CV_8UC1);
     const cv::Scalar diff(32, 32, 32, 32);
+    // The tool in use, as in a drag or a tolerance change: the clicks before
+    // have left it the masks that nobody holds any more to write into. The
+    // very first click of a session also pays for fresh memory.
+    for (int i = 0; i < 2; ++i)
+        tool.mousePress(QPointF(1.5, 1.5), 1.0f, Qt::LeftButton, Qt::NoModifier);
     timeAgainst(
         state,
         [&] {

@@ -111,6 +111,7 @@ private slots:
     void paddedRows();
     void toleranceOutOfRange();
     void seedOutsideSelectsNothing();
+    void targetStorage();
 };
 
 void TestFloodFill::regions_data()
@@ -196,9 +197,9 @@ void TestFloodFill::matchesOpenCv()
             const int tolerance = QList<int>{0, 1, 8, 9, int(rng.bounded(256)), 254, 255}[round % 7];
             const bool invert = round % 2 == 1;
             const QImage::Format format = round % 3 == 2 ? QImage::Format_RGBA8888 : QImage::Format_ARGB32;
-            qsizetype selected = -1;
-            const FloatImage mask =
-                FloodFill::floodFillMask(image.convertToFormat(format), seed, tolerance, invert, selected);
+            FloatImage mask;
+            const qsizetype selected =
+                FloodFill::floodFillMaskInto(image.convertToFormat(format), seed, tolerance, invert, mask);
             const QString where = QStringLiteral("%1x%2 seed (%3,%4) tolerance %5 invert %6")
                                       .arg(size.width())
                                       .arg(size.height())
@@ -231,8 +232,8 @@ void TestFloodFill::seedsOnTheEdges()
     QFETCH(bool, invert);
     QFETCH(QString, expected);
     const QImage image = fromRows({{R, R, B, B, B, B, B, B, R}, {B, B, B, B, B, B, B, B, R}, {B, B, B, B, B, B, R, R, R}});
-    qsizetype selected = -1;
-    const FloatImage mask = FloodFill::floodFillMask(image, seed, 0, invert, selected);
+    FloatImage mask;
+    const qsizetype selected = FloodFill::floodFillMaskInto(image, seed, 0, invert, mask);
     QCOMPARE(maskString(mask), expected);
     QCOMPARE(selected, countOnes(mask));
 }
@@ -266,11 +267,40 @@ void TestFloodFill::toleranceOutOfRange()
 void TestFloodFill::seedOutsideSelectsNothing()
 {
     const QImage image = fromRows({{R, R}, {R, R}});
-    qsizetype selected = -1;
-    QCOMPARE(maskString(FloodFill::floodFillMask(image, QPoint(2, 0), 0, false, selected)), QString("../../"));
-    QCOMPARE(selected, 0);
-    QCOMPARE(maskString(FloodFill::floodFillMask(image, QPoint(-1, 1), 0, true, selected)), QString("##/##/"));
-    QCOMPARE(selected, 4);
+    FloatImage mask;
+    QCOMPARE(FloodFill::floodFillMaskInto(image, QPoint(2, 0), 0, false, mask), 0);
+    QCOMPARE(maskString(mask), QString("../../"));
+    QCOMPARE(FloodFill::floodFillMaskInto(image, QPoint(-1, 1), 0, true, mask), 4);
+    QCOMPARE(maskString(mask), QString("##/##/"));
+}
+
+void TestFloodFill::targetStorage()
+{
+    const QImage image = fromRows({{R, R, B, B, R}, {B, R, B, R, R}});
+    const QString expected = "##.../.#.../";
+
+    // A mask of the image's size that nobody shares is written over in place,
+    // stale samples included.
+    FloatImage own(5, 2, 0.5f);
+    const float* storage = own.constData();
+    QCOMPARE(FloodFill::floodFillMaskInto(image, QPoint(0, 0), 0, false, own), 3);
+    QCOMPARE(own.constData(), storage);
+    QCOMPARE(maskString(own), expected);
+    QCOMPARE(FloodFill::floodFillMaskInto(image, QPoint(0, 0), 0, true, own), 7);
+    QCOMPARE(own.constData(), storage);
+    QCOMPARE(maskString(own), QString("..###/#.###/"));
+
+    // A shared mask (an undo step may hold it) is left alone.
+    FloatImage shared(5, 2, 0.5f);
+    const FloatImage holder = shared;
+    FloodFill::floodFillMaskInto(image, QPoint(0, 0), 0, false, shared);
+    QCOMPARE(maskString(shared), expected);
+    QVERIFY(holder.hasUniformValue(0.5f));
+
+    // Another size gets a mask of the image's size.
+    FloatImage small(2, 2, 0.5f);
+    FloodFill::floodFillMaskInto(image, QPoint(0, 0), 0, false, small);
+    QCOMPARE(maskString(small), expected);
 }
 
 LUMARETTO_TEST_CORE_MAIN(TestFloodFill)

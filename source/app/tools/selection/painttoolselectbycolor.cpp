@@ -43,9 +43,28 @@ bool PaintToolSelectByColor::insideTexture(const QPoint& pixel) const
     return QRect(QPoint(0, 0), mTexture.size()).contains(pixel);
 }
 
-FloatImage PaintToolSelectByColor::region(const QPoint& point, bool invert, qsizetype& selectedCount) const
+FloatImage PaintToolSelectByColor::region(const QPoint& point, bool invert, qsizetype& selectedCount)
 {
-    return FloodFill::floodFillMask(mTexture, point, mTolerance, invert, selectedCount);
+    // The previous mask, once nobody else holds it, takes the new region: a
+    // fresh sprite-sized mask costs more in page faults than the fill itself.
+    FloatImage mask;
+    if (mSpare.isDetached())
+        std::swap(mask, mSpare);
+    mSpare = FloatImage();
+    selectedCount = FloodFill::floodFillMaskInto(mTexture, point, mTolerance, invert, mask);
+    return mask;
+}
+
+void PaintToolSelectByColor::replaceSelection(const FloatImage& selection)
+{
+    mSpare = mSelection;
+    mSelection = selection;
+}
+
+void PaintToolSelectByColor::deactivate()
+{
+    mSpare = FloatImage();
+    PaintToolSelect::deactivate();
 }
 
 void PaintToolSelectByColor::dispatch(const QPoint& pixel, Qt::KeyboardModifiers modifiers)
@@ -87,7 +106,7 @@ void PaintToolSelectByColor::selectWithSeedPoint(const QPoint& point)
     qsizetype selected = 0;
     const FloatImage mask = region(point, false, selected);
     // A region without one opaque pixel is no selection at all.
-    mSelection = selected > 0 ? mask : FloatImage();
+    replaceSelection(selected > 0 ? mask : FloatImage());
     emit selectionChanged(mSelection, changedText(), true);
 }
 
@@ -106,7 +125,7 @@ void PaintToolSelectByColor::combineWithRegion(const QPoint& point, bool invert,
         out[i] = blend(old[i], out[i]);
         any |= out[i] != 0.0f;
     }
-    mSelection = any ? combined : FloatImage();
+    replaceSelection(any ? combined : FloatImage());
 }
 
 void PaintToolSelectByColor::extendSelection(const QPoint& point)
