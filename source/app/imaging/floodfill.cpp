@@ -1,5 +1,6 @@
 #include "imaging/floodfill.h"
 
+#include <QList>
 #include <QRect>
 #include <QtEndian>
 #include <QtGlobal>
@@ -11,6 +12,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
 #endif
 
 // The fill reads the image's own 32-bit pixels, keeps the visited pixels in a
@@ -40,6 +44,24 @@ QImage pixelWords(const QImage& image, quint32& alphaMask)
     default:
         return image.convertToFormat(QImage::Format_ARGB32);
     }
+}
+
+// A fresh mask for the fill to write over. At sprite sizes most of its cost is
+// page faults; huge pages cut their number 512-fold where the system offers them.
+FloatImage freshMask(int width, int height)
+{
+    const qsizetype count = qsizetype(width) * height;
+    QList<float> samples;
+    samples.reserve(count);
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    constexpr quintptr kHugePage = quintptr(2) << 20;
+    const quintptr begin = (reinterpret_cast<quintptr>(samples.data()) + kHugePage - 1) & ~(kHugePage - 1);
+    const quintptr end = (reinterpret_cast<quintptr>(samples.data() + count)) & ~(kHugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), size_t(end - begin), MADV_HUGEPAGE);
+#endif
+    samples.resize(count);
+    return FloatImage(width, height, samples);
 }
 
 constexpr int kBitsIn4[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
@@ -361,7 +383,7 @@ qsizetype FloodFill::floodFillMaskInto(const QImage& image, const QPoint& seed, 
         return invert ? total : 0;
     }
     if (target.size() != words.size() || !target.isDetached())
-        target = FloatImage(words.width(), words.height(), background);
+        target = freshMask(words.width(), words.height());
 
     const quint32 seedColour = reinterpret_cast<const quint32*>(words.constScanLine(seed.y()))[seed.x()];
     RegionFill fill(words, alphaMask, seedColour, std::clamp(tolerance, 0, 255));
