@@ -113,8 +113,9 @@ void PaintToolSelectByColor::selectWithSeedPoint(const QPoint& point)
 template <typename Blend>
 void PaintToolSelectByColor::combineWithRegion(const QPoint& point, bool invert, Blend blend)
 {
-    // The fresh region mask becomes the new selection in place: the old mask
-    // stays untouched for undo, and one pass over both does the whole blit.
+    // The region's mask, which nobody else holds, becomes the new selection in
+    // place: the old mask stays untouched for undo, and one pass over both
+    // does the whole blit.
     qsizetype selected = 0;
     FloatImage combined = region(point, invert, selected);
     const float* old = mSelection.constData();
