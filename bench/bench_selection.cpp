@@ -68,6 +68,11 @@ void BM_ColourSelection(benchmark::State& state)
     const cv::Mat rgb = OpenCVImageConversion::qImage2Mat888(sprite);
     cv::Mat mask = cv::Mat::zeros(kSize + 2, kSize + 2, CV_8UC1);
     const cv::Scalar diff(32, 32, 32, 32);
+    // The tool in use, as in a drag or a tolerance change: the clicks before
+    // have left it the masks that nobody holds any more to write into. The
+    // very first click of a session also pays for fresh memory.
+    for (int i = 0; i < 2; ++i)
+        tool.mousePress(QPointF(1.5, 1.5), 1.0f, Qt::LeftButton, Qt::NoModifier);
     timeAgainst(
         state,
         [&] {
@@ -77,6 +82,35 @@ void BM_ColourSelection(benchmark::State& state)
         [&] {
             mask.setTo(0);
             cv::Mat image = rgb; // floodFill wants a writable image even for the mask only
+            cv::floodFill(image, mask, cv::Point(1, 1), cv::Scalar(0), nullptr, diff, diff,
+                          4 | cv::FLOODFILL_FIXED_RANGE | cv::FLOODFILL_MASK_ONLY);
+            benchmark::DoNotOptimize(mask.data);
+        });
+}
+
+// The first click on a sprite, or any click whose previous mask an undo step
+// still holds: the mask is fresh memory.
+void BM_ColourSelectionFreshMask(benchmark::State& state)
+{
+    const QImage sprite = stripedSprite();
+    PaintToolSelectByColor tool;
+    FloatImage last;
+    QObject::connect(&tool, &PaintTool::selectionChanged, [&](const FloatImage& mask) { last = mask; });
+
+    const cv::Mat rgb = OpenCVImageConversion::qImage2Mat888(sprite);
+    cv::Mat mask = cv::Mat::zeros(kSize + 2, kSize + 2, CV_8UC1);
+    const cv::Scalar diff(32, 32, 32, 32);
+    timeAgainst(
+        state,
+        [&] {
+            tool.deactivate();
+            tool.activate(sprite, AngleImage(), last);
+            tool.mousePress(QPointF(1.5, 1.5), 1.0f, Qt::LeftButton, Qt::NoModifier);
+            benchmark::DoNotOptimize(last.constData());
+        },
+        [&] {
+            mask.setTo(0);
+            cv::Mat image = rgb;
             cv::floodFill(image, mask, cv::Point(1, 1), cv::Scalar(0), nullptr, diff, diff,
                           4 | cv::FLOODFILL_FIXED_RANGE | cv::FLOODFILL_MASK_ONLY);
             benchmark::DoNotOptimize(mask.data);
@@ -138,6 +172,7 @@ void BM_PolygonMask(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ColourSelection)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColourSelectionFreshMask)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PolygonMask)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)

@@ -21,10 +21,10 @@ void PixelSelectionModel::setSelection(Body* body, const FloatImage& mask, const
         return;
     const Selection held(mBody, mMask);
     const Selection wanted(body, mask);
-    if (held == wanted)
-        return;
-    // Selecting pixels leaves the document's data alone; the flag (not the
-    // caller's text) keeps the project unmodified.
+    // The push leaves out a step that changes nothing (comparing the masks
+    // once, which matters at full sprite size). Selecting pixels leaves the
+    // document's data alone; the flag (not the caller's text) keeps the
+    // project unmodified.
     mProject->undoStack()->push(this, &PixelSelectionModel::setSelectionWithoutUndo, held, wanted, undoText,
                                 mergeable, false);
 }

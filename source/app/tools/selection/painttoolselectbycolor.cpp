@@ -43,9 +43,28 @@ bool PaintToolSelectByColor::insideTexture(const QPoint& pixel) const
     return QRect(QPoint(0, 0), mTexture.size()).contains(pixel);
 }
 
-FloatImage PaintToolSelectByColor::region(const QPoint& point, bool invert) const
+FloatImage PaintToolSelectByColor::region(const QPoint& point, bool invert, qsizetype& selectedCount)
 {
-    return FloodFill::floodFillMask(mTexture, point, mTolerance, invert);
+    // The previous mask, once nobody else holds it, takes the new region: a
+    // fresh sprite-sized mask costs more in page faults than the fill itself.
+    FloatImage mask;
+    if (mSpare.isDetached())
+        std::swap(mask, mSpare);
+    mSpare = FloatImage();
+    selectedCount = FloodFill::floodFillMaskInto(mTexture, point, mTolerance, invert, mask);
+    return mask;
+}
+
+void PaintToolSelectByColor::replaceSelection(const FloatImage& selection)
+{
+    mSpare = mSelection;
+    mSelection = selection;
+}
+
+void PaintToolSelectByColor::deactivate()
+{
+    mSpare = FloatImage();
+    PaintToolSelect::deactivate();
 }
 
 void PaintToolSelectByColor::dispatch(const QPoint& pixel, Qt::KeyboardModifiers modifiers)
@@ -84,9 +103,30 @@ void PaintToolSelectByColor::mouseMove(const QPointF& pos, float, Qt::MouseButto
 void PaintToolSelectByColor::selectWithSeedPoint(const QPoint& point)
 {
     mSeedPoint = point;
+    qsizetype selected = 0;
+    const FloatImage mask = region(point, false, selected);
     // A region without one opaque pixel is no selection at all.
-    mSelection = normalized(region(point, false));
+    replaceSelection(selected > 0 ? mask : FloatImage());
     emit selectionChanged(mSelection, changedText(), true);
+}
+
+template <typename Blend>
+void PaintToolSelectByColor::combineWithRegion(const QPoint& point, bool invert, Blend blend)
+{
+    // The region's mask, which nobody else holds, becomes the new selection in
+    // place: the old mask stays untouched for undo, and one pass over both
+    // does the whole blit.
+    qsizetype selected = 0;
+    FloatImage combined = region(point, invert, selected);
+    const float* old = mSelection.constData();
+    float* out = combined.data();
+    const qsizetype count = qsizetype(combined.width()) * combined.height();
+    bool any = false;
+    for (qsizetype i = 0; i < count; ++i) {
+        out[i] = blend(old[i], out[i]);
+        any |= out[i] != 0.0f;
+    }
+    replaceSelection(any ? combined : FloatImage());
 }
 
 void PaintToolSelectByColor::extendSelection(const QPoint& point)
@@ -96,8 +136,7 @@ void PaintToolSelectByColor::extendSelection(const QPoint& point)
         return;
     }
     mSeedPoint.reset();
-    FloatPainter(&mSelection).blit<FloatBlendMode::Max>(QPoint(0, 0), region(point, false), QRect());
-    mSelection = normalized(mSelection);
+    combineWithRegion(point, false, [](float d, float s) { return d > s ? d : s; });
     emit selectionChanged(mSelection, changedText(), false);
 }
 
@@ -106,8 +145,14 @@ void PaintToolSelectByColor::reduceSelection(const QPoint& point)
     if (mSelection.isEmpty())
         return;
     mSeedPoint.reset();
-    FloatPainter(&mSelection).blit<FloatBlendMode::Min>(QPoint(0, 0), region(point, true), QRect());
-    mSelection = normalized(mSelection);
+    if (mSelection.size() == mTexture.size()) {
+        combineWithRegion(point, true, [](float d, float s) { return s < d ? s : d; });
+    } else {
+        // A mask left from a sprite of another size overlaps only in part.
+        qsizetype selected = 0;
+        FloatPainter(&mSelection).blit<FloatBlendMode::Min>(QPoint(0, 0), region(point, true, selected), QRect());
+        mSelection = normalized(mSelection);
+    }
     emit selectionChanged(mSelection, changedText(), false);
 }
 

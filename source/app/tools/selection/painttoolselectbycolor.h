@@ -24,6 +24,7 @@ public:
     void keyPress(int key, Qt::KeyboardModifiers modifiers) override;
     void keyRelease(int key, Qt::KeyboardModifiers modifiers) override;
     void resetToolState() override;
+    void deactivate() override;
 
     int tolerance() const { return mTolerance; }
     std::optional<QPoint> seedPoint() const { return mSeedPoint; }
@@ -37,10 +38,17 @@ private:
     void selectWithSeedPoint(const QPoint& point);
     void extendSelection(const QPoint& point);
     void reduceSelection(const QPoint& point);
-    FloatImage region(const QPoint& point, bool invert) const;
+    FloatImage region(const QPoint& point, bool invert, qsizetype& selectedCount);
+    // The old selection stays as the spare mask for the next region.
+    void replaceSelection(const FloatImage& selection);
+    // mSelection = blend(mSelection, region) per pixel, as a blit at the origin
+    // would give; the empty mask when nothing is left selected.
+    template <typename Blend>
+    void combineWithRegion(const QPoint& point, bool invert, Blend blend);
     bool insideTexture(const QPoint& pixel) const;
 
     int mTolerance = 32;
     std::optional<QPoint> mSeedPoint;
+    FloatImage mSpare;
     GIntEdit* mToleranceEdit = nullptr;
 };

@@ -219,6 +219,56 @@ private slots:
         QVERIFY(recorder.emitted.last().mask.isEmpty());
     }
 
+    void seedOnTheEdge()
+    {
+        // The far corner: the growth runs along the last column and row.
+        PaintToolSelectByColor tool;
+        SelectionRecorder recorder(&tool, sprite(kRows));
+        recorder.activate();
+        tool.toleranceChanged(0);
+        click(tool, QPointF(4.9, 3.9));
+        QCOMPARE(maskString(recorder.current), QStringLiteral("...##/...##/#####/....#"));
+    }
+
+    void addAndSubtractKeepPartialValues()
+    {
+        // A selection from outside with samples between 0 and 1: adding takes
+        // the larger, removing the smaller value per pixel.
+        FloatImage half(QSize(5, 4), 0.5f);
+        half.setPixel(4, 3, 0.25f);
+        PaintToolSelectByColor tool;
+        SelectionRecorder recorder(&tool, sprite(kRows), half);
+        recorder.activate();
+        tool.toleranceChanged(0);
+        click(tool, QPointF(0, 0), Qt::ShiftModifier);
+        FloatImage added = half;
+        for (const QPoint& p : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1)})
+            added.setPixel(p.x(), p.y(), 1.0f);
+        QCOMPARE(recorder.current, added);
+        click(tool, QPointF(4, 3), Qt::AltModifier);
+        FloatImage reduced = added;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x)
+                if (kRows[y][x] == 'x')
+                    reduced.setPixel(x, y, 0.0f);
+        QCOMPARE(recorder.current, reduced);
+    }
+
+    void subtractFromAMaskOfAnotherSize()
+    {
+        // A mask left from a sprite of another size: only the overlap changes.
+        PaintToolSelectByColor tool;
+        SelectionRecorder recorder(&tool, sprite(kRows), FloatImage(QSize(3, 2), 1.0f));
+        recorder.activate();
+        tool.toleranceChanged(0);
+        click(tool, QPointF(0, 0), Qt::AltModifier);
+        QCOMPARE(maskString(recorder.current), QStringLiteral("..#/.##"));
+        // A transparent pixel belongs to no region, so removing never clears it.
+        click(tool, QPointF(2, 0), Qt::AltModifier);
+        click(tool, QPointF(1, 1), Qt::AltModifier);
+        QCOMPARE(maskString(recorder.current), QStringLiteral(".../.#."));
+    }
+
     void cursorFollowsKeys()
     {
         PaintToolSelectByColor tool;
