@@ -243,13 +243,19 @@ void BM_WholeTool(benchmark::State& state)
     const double core = bestOf(3, [&] { benchmark::DoNotOptimize(bevelNormalMap(f.sprite).constBits()); });
     const double write = bestOf(3, [&] { QtUniversalImageLoader::PNGEncoder::save(f.normals, out); });
     double whole = 0;
+    double best = 1e9;
     for (auto _ : state) {
-        whole += bestOf(1, [&] {
+        const double run = bestOf(1, [&] {
             const QImage sprite = readSprite(f.spritePath);
             QtUniversalImageLoader::PNGEncoder::save(bevelNormalMap(sprite), out);
         });
+        whole += run;
+        best = std::min(best, run);
     }
     const double perRun = whole / double(state.iterations());
+    // The parts are each at their best; so is the whole in the second ratio.
+    state.counters["whole_best_ms"] = best * 1e3;
+    state.counters["ratio_best"] = best / (read + core + write);
     state.counters["read_ms"] = read * 1e3;
     state.counters["core_ms"] = core * 1e3;
     state.counters["write_ms"] = write * 1e3;

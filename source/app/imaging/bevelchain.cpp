@@ -30,7 +30,9 @@ QImage BevelChain::normalMap(const QImage& sprite, const Settings& settings)
 {
     const FloatImage field = heights(distanceField(sprite, FloatImage(), settings.tileMode), settings);
     QImage normals(sprite.size(), QImage::Format_RGB32);
-    if (normals.isNull() && !sprite.isNull())
+    if (sprite.isNull())
+        return normals;
+    if (normals.isNull())
         throw OutOfMemoryError();
     // The field's one-pixel border is left out.
     NormalMapper::heightMapToNormalMap(field, QPoint(1, 1), normals, false, false);

@@ -820,12 +820,14 @@ FloatImage transformField(const FieldSource& src)
             runTransform(coverage, ComputedGradient<const double*>{coverage, cw, ch}, cw, ch, distx.get(), disty.get(),
                          dist.get());
         }
-        for (int iy = part.top(); iy <= part.bottom(); ++iy) {
-            const double* dline = dist.get() + qsizetype(iy - crop.top()) * cw - crop.left();
-            float* oline = result + qsizetype(iy) * w;
-            for (int ix = part.left(); ix <= part.right(); ++ix)
-                oline[ix] = float(std::max(0.0, dline[ix]));
-        }
+        ParallelRows::forEachBand(part.top(), part.bottom() + 1, part.width(), [&](int first, int end) {
+            for (int iy = first; iy < end; ++iy) {
+                const double* dline = dist.get() + qsizetype(iy - crop.top()) * cw - crop.left();
+                float* oline = result + qsizetype(iy) * w;
+                for (int ix = part.left(); ix <= part.right(); ++ix)
+                    oline[ix] = float(std::max(0.0, dline[ix]));
+            }
+        });
     };
     if (parts.size() == 1)
         transformPart(parts.front());

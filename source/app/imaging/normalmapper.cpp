@@ -242,9 +242,9 @@ void NormalMapper::angleImageToNormalMap(const AngleImage& slopes, QImage& targe
 void NormalMapper::heightMapToNormalMap(const FloatImage& heights, const QPoint& origin, QImage& target,
                                         bool invertYAxis, bool zAxis8Bit)
 {
-    if (heights.isEmpty() || target.isNull())
+    if (heights.isEmpty())
         return;
-    if (target.depth() != 32)
+    if (!target.isNull() && target.depth() != 32)
         target = target.convertToFormat(QImage::Format_RGB32);
     uchar* bits = target.bits();
     if (!bits)

@@ -97,6 +97,8 @@ private slots:
     void coloursMatchDefinition();
     void coloursRectangleAndTarget();
     void coloursNullTargetThrows();
+    void heightsToColours_data();
+    void heightsToColours();
     void fromColours_data();
     void fromColours();
     void fromColoursWholeImage();
@@ -290,6 +292,41 @@ void TestNormalMapper::coloursNullTargetThrows()
 {
     QImage target;
     QVERIFY_THROWS_EXCEPTION(OutOfMemoryError, NormalMapper::angleImageToNormalMap(AngleImage(2, 2, Pixel()), target));
+}
+
+void TestNormalMapper::heightsToColours_data()
+{
+    QTest::addColumn<QRect>("view");
+    QTest::addColumn<bool>("invertY");
+    QTest::addColumn<bool>("z8");
+    QTest::newRow("inside a border") << QRect(1, 1, 211, 150) << false << false;
+    QTest::newRow("whole field, options") << QRect(0, 0, 213, 152) << true << true;
+    QTest::newRow("corner") << QRect(150, 100, 63, 52) << true << false;
+    QTest::newRow("past the field") << QRect(200, 140, 30, 30) << false << true;
+}
+
+void TestNormalMapper::heightsToColours()
+{
+    QFETCH(QRect, view);
+    QFETCH(bool, invertY);
+    QFETCH(bool, z8);
+    const FloatImage heights = randomHeights(213, 152, 5);
+    const AngleImage slopes = refSobel(heights);
+    QImage target(view.size(), QImage::Format_ARGB32);
+    target.fill(0x12345678u);
+    NormalMapper::heightMapToNormalMap(heights, view.topLeft(), target, invertY, z8);
+    for (int y = 0; y < view.height(); ++y) {
+        for (int x = 0; x < view.width(); ++x) {
+            const QPoint at = view.topLeft() + QPoint(x, y);
+            // Where the field has no heights the target keeps its pixels.
+            const quint32 expected
+                = heights.rect().contains(at) ? refColor(slopes.pixel(at.x(), at.y()), invertY, z8) : 0x12345678u;
+            if (quint32(target.pixel(x, y)) != expected)
+                QFAIL(qPrintable(QStringLiteral("differs at %1, %2").arg(x).arg(y)));
+        }
+    }
+    QImage none;
+    QVERIFY_THROWS_EXCEPTION(OutOfMemoryError, NormalMapper::heightMapToNormalMap(heights, QPoint(), none, false, false));
 }
 
 void TestNormalMapper::fromColours_data()
