@@ -1,3 +1,4 @@
+#include "lumarettotestapp.h"
 #include "window/lumarettoapplication.h"
 #include "window/mainwindow.h"
 #include "window/normalmapeditor.h"
@@ -355,21 +356,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    testsupport::prepareEnvironment();
-    QStandardPaths::setTestModeEnabled(true);
-    QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/lumaretto.app"))
-        .removeRecursively();
-    // The test's own arguments (function names) are not files to open.
-    int appArgc = 1;
-    LumarettoApplication app(appArgc, argv);
-    // The launch's own first window is not part of these tests.
-    (void)QTest::qWaitFor([&app] { return app.mainWindowCount() > 0; }, 2000);
-    for (GMainWindow* window : app.mainWindows()) {
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        delete window;
-    }
-    TestGlMainRoad test;
-    return QTest::qExec(&test, argc, argv);
+    return testsupport::runInLumarettoApplication<TestGlMainRoad>(argc, argv);
 }
 
 #include "tst_gl_mainroad.moc"

@@ -1,3 +1,4 @@
+#include "lumarettotestapp.h"
 #include "window/animationexportdialog.h"
 #include "window/lumarettoapplication.h"
 #include "window/mainwindow.h"
@@ -825,24 +826,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    testsupport::prepareEnvironment();
-    QStandardPaths::setTestModeEnabled(true);
-    QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/lumaretto.app"))
-        .removeRecursively();
-    // The test's own arguments (function names) are not files to open.
-    int appArgc = 1;
-    LumarettoApplication app(appArgc, argv);
-    // The launch's usage-data question and its own first window are not part
-    // of these tests.
-    GModalDialogs::setDialogResponder([](QDialog&) { return int(QDialog::Rejected); });
-    QTest::qWaitFor([&app] { return app.mainWindowCount() > 0; }, 2000);
-    GModalDialogs::setDialogResponder({});
-    for (GMainWindow* window : app.mainWindows()) {
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        delete window;
-    }
-    TestMainWindow test;
-    return QTest::qExec(&test, argc, argv);
+    return testsupport::runInLumarettoApplication<TestMainWindow>(argc, argv);
 }
 
 #include "tst_gl_mainwindow.moc"
