@@ -27,11 +27,15 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QEvent>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 // The sidebar's form: its widgets and layouts under their object names.
 class Ui_ToolsSidebar
@@ -242,6 +246,37 @@ bool isSelectionTool(PaintTool* tool)
     return dynamic_cast<PaintToolSelect*>(tool) != nullptr;
 }
 
+// Makes room for the vertical scroll bar when a tall settings page brings it,
+// so the tool buttons keep their full labels instead of being squeezed: the
+// sidebar asks its splitter for the extra width and gives it back after.
+class ScrollBarRoom : public QObject
+{
+public:
+    ScrollBarRoom(QWidget* sidebar, QScrollArea* area)
+        : QObject(area), mSidebar(sidebar), mArea(area), mBaseWidth(sidebar->minimumWidth())
+    {
+        area->verticalScrollBar()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            const int around = mSidebar->width() - mArea->width() + 2 * mArea->frameWidth();
+            const int needed =
+                around + mArea->widget()->sizeHint().width() + mArea->verticalScrollBar()->sizeHint().width();
+            mSidebar->setMinimumWidth(std::max(mBaseWidth, needed));
+        } else if (event->type() == QEvent::Hide) {
+            mSidebar->setMinimumWidth(mBaseWidth);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* mSidebar;
+    QScrollArea* mArea;
+    int mBaseWidth;
+};
+
 } // namespace
 
 ToolsSidebar::ToolsSidebar(QWidget* parent, ItemSelectionModel* selectionModel)
@@ -251,6 +286,7 @@ ToolsSidebar::ToolsSidebar(QWidget* parent, ItemSelectionModel* selectionModel)
     setMinimumWidth(320);
     setObjectName(QStringLiteral("Tools"));
     mForm->setupUi(this);
+    new ScrollBarRoom(this, mForm->scrollArea);
 
     GWidgetStyles::set(mForm->mEffectsLabel, &WidgetStyles::Title_BottomLine, false);
     GWidgetStyles::set(mForm->mToolsLabel, &WidgetStyles::Title_TopBottomLine, false);

@@ -27,10 +27,14 @@
 
 #include <QFileDialog>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <memory>
@@ -307,6 +311,35 @@ private slots:
         f.sidebar->findChild<QToolButton*>("mAngleBrush")->click();
         QCOMPARE(activated.last().first().value<PaintTool*>(), f.tool(Angle));
         QCOMPARE(label->text(), f.tool(Angle)->settingsLabel());
+    }
+
+    void tallSettingsPageKeepsButtonLabelsWhole()
+    {
+        Fixture f;
+        f.select(1);
+        auto* layout = new QHBoxLayout(&f.window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(f.sidebar);
+        f.window.resize(f.sidebar->minimumWidth(), 480);
+        f.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        // The angle brush's page is taller than the window: a scroll bar comes.
+        f.tool(Angle)->action()->trigger();
+        auto* area = f.sidebar->findChild<QScrollArea*>("scrollArea");
+        QTRY_VERIFY(area->verticalScrollBar()->isVisible());
+        QTest::qWait(50);
+        for (const auto& tool : kPaintTools) {
+            auto* button = f.sidebar->findChild<QToolButton*>(tool.second);
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(tool.second));
+        }
+        // The room is taken from the window, not clipped off the sidebar.
+        QScrollBar* bar = area->verticalScrollBar();
+        QVERIFY(bar->mapTo(&f.window, QPoint(bar->width(), 0)).x() <= f.window.width());
+
+        // A short page gives the room back.
+        f.tool(Eraser)->action()->trigger();
+        QTRY_VERIFY(!area->verticalScrollBar()->isVisible());
+        QCOMPARE(f.sidebar->minimumWidth(), 320);
     }
 
     void toolWithoutSettingsHidesTheArea()
