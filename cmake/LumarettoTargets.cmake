@@ -37,7 +37,9 @@ function(lumaretto_add_tests dir)
         add_test(NAME ${target} COMMAND ${target})
         if(name MATCHES "^tst_gl_")
             set(platform "QT_QPA_PLATFORM=xcb")
-            set_tests_properties(${target} PROPERTIES LABELS "gl")
+            # One X display for all: windows of parallel tests would take each
+            # other's focus and cover each other, and a covered view draws nothing.
+            set_tests_properties(${target} PROPERTIES LABELS "gl" RESOURCE_LOCK x_display)
         else()
             set(platform "QT_QPA_PLATFORM=offscreen")
         endif()

@@ -8,10 +8,20 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QMenu>
 #include <QStandardPaths>
 #include <QTest>
 
 namespace testsupport {
+
+// A menu's entries as the user reads them, "-" for each separator.
+inline QStringList menuTexts(QMenu* menu)
+{
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
 
 // Runs a window test inside the program's own application object, with fresh
 // settings. The launch's usage-data question and its own first window are not

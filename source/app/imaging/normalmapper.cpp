@@ -206,6 +206,17 @@ void slopesToColorsRow(const Pixel* in, quint32* out, int count, bool invertYAxi
         out[i] = NormalMapper::slopeToColor(in[i], invertYAxis, zAxis8Bit);
 }
 
+// The target's pixels as 32-bit words; any other layout would be overrun.
+uchar* colourWords(QImage& target)
+{
+    if (!target.isNull() && target.depth() != 32)
+        target = target.convertToFormat(QImage::Format_RGB32);
+    uchar* bits = target.bits();
+    if (!bits)
+        throw OutOfMemoryError();
+    return bits;
+}
+
 } // namespace
 
 void NormalMapper::angleImageToNormalMap(const AngleImage& slopes, QImage& target, const QRect& rect,
@@ -213,12 +224,7 @@ void NormalMapper::angleImageToNormalMap(const AngleImage& slopes, QImage& targe
 {
     if (slopes.isEmpty())
         return;
-    // Writing 32-bit words into any other layout would run past the rows.
-    if (!target.isNull() && target.depth() != 32)
-        target = target.convertToFormat(QImage::Format_RGB32);
-    uchar* bits = target.bits();
-    if (!bits)
-        throw OutOfMemoryError();
+    uchar* bits = colourWords(target);
     const QRect area = clipped(rect, slopes.rect()) & imageCover(slopes) & target.rect();
     if (area.isEmpty())
         return;
@@ -244,11 +250,7 @@ void NormalMapper::heightMapToNormalMap(const FloatImage& heights, const QPoint&
 {
     if (heights.isEmpty())
         return;
-    if (!target.isNull() && target.depth() != 32)
-        target = target.convertToFormat(QImage::Format_RGB32);
-    uchar* bits = target.bits();
-    if (!bits)
-        throw OutOfMemoryError();
+    uchar* bits = colourWords(target);
     const QRect area = QRect(origin, target.size()) & imageCover(heights);
     if (area.isEmpty())
         return;

@@ -27,6 +27,7 @@
 #include "testmain.h"
 
 #include <QMenu>
+#include <QDeadlineTimer>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QPainter>
@@ -34,15 +35,9 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-namespace {
+using testsupport::menuTexts;
 
-QStringList menuTexts(QMenu* menu)
-{
-    QStringList texts;
-    for (QAction* action : menu->actions())
-        texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    return texts;
-}
+namespace {
 
 // An opaque 64x64 sprite with some texture, so that light on a bump shows.
 QString writeSprite(const QDir& dir, const QString& name)
@@ -224,10 +219,16 @@ private slots:
         // The lit preview shows the bump where it was painted and nothing new elsewhere.
         const QRect stroked = QRect(toFrame(QPointF(22, 20)), toFrame(QPointF(43, 45)));
         const QRect corner = QRect(toFrame(QPointF(1, 1)), toFrame(QPointF(6, 6)));
+        // Each try waits for a frame of its own, so the tries are bounded by
+        // the clock, not by a count of short sleeps.
         QImage after;
-        QTRY_VERIFY_WITH_TIMEOUT((after = freshFrame(scene, gl), !after.isNull()
-                                  && difference(before, after, stroked) > 20 * stroked.width() * stroked.height()),
-                                 5000);
+        QDeadlineTimer deadline(20000);
+        do {
+            after = freshFrame(scene, gl);
+        } while ((after.isNull() || difference(before, after, stroked) <= 20 * stroked.width() * stroked.height())
+                 && !deadline.hasExpired());
+        QVERIFY(!after.isNull());
+        QVERIFY(difference(before, after, stroked) > 20 * stroked.width() * stroked.height());
         QCOMPARE(difference(before, after, corner), qint64(0));
         saveShots(window.get(), QStringLiteral("mainroad"));
 

@@ -49,15 +49,9 @@
 
 #include <cmath>
 
-namespace {
+using testsupport::menuTexts;
 
-QStringList menuTexts(QMenu* menu)
-{
-    QStringList texts;
-    for (QAction* action : menu->actions())
-        texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    return texts;
-}
+namespace {
 
 QString writeSprite(const QDir& dir, const QString& name, QColor colour)
 {
