@@ -19,12 +19,21 @@
 
 namespace {
 
-// The MD5 of the file's bytes, read in chunks so a large file is never held
-// whole; empty when reading fails part way.
+// The MD5 of the file's bytes; a large file is read in chunks so it is never
+// held whole. Empty when reading fails part way.
 QString checksumOf(QFile& file)
 {
+    constexpr qint64 kWholeReadLimit = 4 * 1024 * 1024;
     if (!file.seek(0))
         return QString();
+    const qint64 size = file.size();
+    if (size >= 0 && size <= kWholeReadLimit) {
+        // One read for a sprite-sized file: far cheaper than the chunked path.
+        const QByteArray bytes = file.read(size + 1);
+        if (bytes.size() != size || !file.atEnd())
+            return QString();
+        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    }
     QCryptographicHash hash(QCryptographicHash::Md5);
     if (!hash.addData(&file) || !file.atEnd())
         return QString();

@@ -31,6 +31,7 @@ private slots:
     void loadFlushesTransparencyAndRecordsChecksum();
     void reloadWithChangedSize();
     void missingFileKeepsChecksum();
+    void undecodableFileGetsNewChecksum_data();
     void undecodableFileGetsNewChecksum();
     void onlyRegularFilesAreOpened_data();
     void onlyRegularFilesAreOpened();
@@ -250,10 +251,22 @@ void TestSprite::missingFileKeepsChecksum()
     QCOMPARE(project.undoStack()->count(), 0);
 }
 
+void TestSprite::undecodableFileGetsNewChecksum_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("small") << QByteArray("\x89PNG\r\n\x1a\nnot really", 18);
+    // Past the size read whole: hashed in chunks.
+    QByteArray large(5 * 1024 * 1024 + 3, '\0');
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char((i * 7919) >> 3);
+    QTest::newRow("large") << large;
+}
+
 void TestSprite::undecodableFileGetsNewChecksum()
 {
+    QFETCH(QByteArray, bytes);
     const QString path = mDir.filePath(QStringLiteral("damaged.png"));
-    testsupport::writeFile(path, QByteArray("\x89PNG\r\n\x1a\nnot really", 18));
+    testsupport::writeFile(path, bytes);
     Project project;
     Sprite sprite(&project);
     sprite.filename()->setValueWithoutUndoAndAnnounceChange(GFileName(path));
