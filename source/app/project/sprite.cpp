@@ -12,18 +12,28 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace {
 
-// The MD5 of the file's bytes, read in chunks so a large file is never held
-// whole; empty when reading fails part way.
+// The MD5 of the file's bytes; a large file is read in chunks so it is never
+// held whole. Empty when reading fails part way.
 QString checksumOf(QFile& file)
 {
+    constexpr qint64 kWholeReadLimit = 4 * 1024 * 1024;
     if (!file.seek(0))
         return QString();
+    const qint64 size = file.size();
+    if (size >= 0 && size <= kWholeReadLimit) {
+        // One read for a sprite-sized file: far cheaper than the chunked path.
+        const QByteArray bytes = file.read(size + 1);
+        if (bytes.size() != size || !file.atEnd())
+            return QString();
+        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    }
     QCryptographicHash hash(QCryptographicHash::Md5);
     if (!hash.addData(&file) || !file.atEnd())
         return QString();
@@ -47,18 +57,42 @@ QImage decode(const QString& path)
 
 // What GQImageEnhancements::flushTransparency gives, done on the image
 // itself: the decoded image has no other owner, so no second copy of a large
-// sprite is made.
-void flushTransparencyInPlace(QImage& image)
+// sprite is made. The same pass finds what
+// GQImageEnhancements::nonTransparentArea(image, 0) would, for the icon.
+QRect flushTransparencyInPlace(QImage& image)
 {
     if (image.format() != QImage::Format_ARGB32)
         image.convertTo(QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y) {
+    const int width = image.width();
+    const int height = image.height();
+    int top = height;
+    int bottom = 0;
+    int left = width;
+    int right = 0;
+    for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(line[x]) == 0)
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < width; ++x) {
+            if (qAlpha(line[x]) == 0) {
                 line[x] = 0;
+            } else {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        }
+        if (first >= 0) {
+            left = std::min(left, first);
+            right = std::max(right, last);
+            top = std::min(top, y);
+            bottom = y;
         }
     }
+    // A single opaque row counts as nothing opaque, as it does there.
+    if (top < bottom)
+        return QRect(QPoint(left, top), QPoint(right, bottom));
+    return QRect();
 }
 
 QImage placeholder(const QSize& size)
@@ -95,6 +129,7 @@ PropertyString* Sprite::checksum() const
 bool Sprite::load(const QSize& expectedSize, bool checkSize)
 {
     mIcon = QPixmap();
+    mIconImage = QImage();
     mImage = QImage();
 
     const QString path = filename()->value();
@@ -114,11 +149,12 @@ bool Sprite::load(const QSize& expectedSize, bool checkSize)
 
     if (mLoaded && sizeAcceptable) {
         try {
-            flushTransparencyInPlace(image);
+            const QRect opaque = flushTransparencyInPlace(image);
+            mIconImage = iconImage(image, opaque);
             mImage = image;
-            mIcon = prepareIcon(mImage);
         } catch (const std::bad_alloc&) {
             mImage = QImage();
+            mIconImage = QImage();
             mLoaded = false;
         }
     }
@@ -131,32 +167,50 @@ bool Sprite::load(const QSize& expectedSize, bool checkSize)
     return mLoaded;
 }
 
+QPixmap Sprite::icon() const
+{
+    // Built on first use: the pixmap conversion is paid only for rows the list shows.
+    if (mIcon.isNull() && !mIconImage.isNull()) {
+        mIcon = QPixmap::fromImage(mIconImage);
+        mIcon.setDevicePixelRatio(kIconPixelRatio);
+    }
+    return mIcon;
+}
+
 QPixmap Sprite::prepareIcon(const QImage& image)
 {
     if (image.isNull())
         return QPixmap();
-    // A null rectangle (nothing opaque) takes the whole image. The crop is a
-    // view on the sprite's pixels, so only the small icon is allocated.
     const QImage source = image.format() == QImage::Format_ARGB32 ? image
                                                                   : image.convertToFormat(QImage::Format_ARGB32);
-    QRect area = GQImageEnhancements::nonTransparentArea(source, 0);
+    QPixmap icon = QPixmap::fromImage(iconImage(source, GQImageEnhancements::nonTransparentArea(source, 0)));
+    icon.setDevicePixelRatio(kIconPixelRatio);
+    return icon;
+}
+
+QImage Sprite::iconImage(const QImage& source, QRect area)
+{
+    // A null rectangle (nothing opaque) takes the whole image. The crop is a
+    // view on the sprite's pixels, so only the small icon is allocated.
     if (area.isNull())
         area = source.rect();
     const QImage cropped(source.constBits() + qsizetype(area.y()) * source.bytesPerLine() + area.x() * 4,
                          area.width(), area.height(), source.bytesPerLine(), source.format());
     // At least one pixel each way, so a one-row sprite still shows.
     const QSize size = cropped.size().scaled(kIconSize, kIconSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    QPixmap scaled = QPixmap::fromImage(cropped.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    if (scaled.height() < kIconSize || scaled.width() < kIconSize) {
-        QPixmap padded(kIconSize, kIconSize);
-        padded.fill(Qt::transparent);
-        QPainter painter(&padded);
-        painter.drawPixmap(kIconSize - scaled.width(), kIconSize / 2 - scaled.height() / 2, scaled);
-        painter.end();
-        scaled = padded;
-    }
-    scaled.setDevicePixelRatio(kIconPixelRatio);
-    return scaled;
+    QImage scaled = cropped.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (scaled.height() >= kIconSize && scaled.width() >= kIconSize)
+        return scaled;
+    // Flush right and centred vertically on a clear square; copying the
+    // premultiplied rows gives what painting them over transparency would.
+    QImage padded(kIconSize, kIconSize, QImage::Format_ARGB32_Premultiplied);
+    padded.fill(0);
+    const int left = kIconSize - scaled.width();
+    const int top = kIconSize / 2 - scaled.height() / 2;
+    for (int y = 0; y < scaled.height(); ++y)
+        std::memcpy(padded.scanLine(top + y) + left * 4, scaled.constScanLine(y), size_t(scaled.width()) * 4);
+    return padded;
 }
 
 void Sprite::setLoadedImage(const QImage& image)

@@ -30,7 +30,7 @@ public:
     QImage image() const { return mImage; }
     // The image's size, also the size of the body's painted normal map; 0 x 0 while there is no image.
     QSize size() const { return mImage.isNull() ? QSize(0, 0) : mImage.size(); }
-    QPixmap icon() const { return mIcon; }
+    QPixmap icon() const;
 
     // Installs a decoded image as the run-time state, for callers that
     // decoded it themselves.
@@ -44,7 +44,11 @@ public:
     static constexpr double kIconPixelRatio = 2.0;
 
 private:
+    // The icon of an opaque-area crop of source (ARGB32), premultiplied.
+    static QImage iconImage(const QImage& source, QRect area);
+
     bool mLoaded = false;
     QImage mImage;
-    QPixmap mIcon;
+    QImage mIconImage;
+    mutable QPixmap mIcon;
 };

@@ -1,6 +1,7 @@
 #include "testhelpers.h"
 #include "testmain.h"
 
+#include "imageio/gqimageenhancements.h"
 #include "project/pictures.h"
 #include "project/project.h"
 #include "project/sprite.h"
@@ -24,10 +25,13 @@ private slots:
 
     void iconGeometry_data();
     void iconGeometry();
+    void iconPixelsAreTheScaledOpaquePart_data();
+    void iconPixelsAreTheScaledOpaquePart();
     void fullyTransparentSpriteIsNotCropped();
     void loadFlushesTransparencyAndRecordsChecksum();
     void reloadWithChangedSize();
     void missingFileKeepsChecksum();
+    void undecodableFileGetsNewChecksum_data();
     void undecodableFileGetsNewChecksum();
     void onlyRegularFilesAreOpened_data();
     void onlyRegularFilesAreOpened();
@@ -111,6 +115,61 @@ void TestSprite::iconGeometry()
     QCOMPARE(project.undoStack()->count(), 0);
 }
 
+void TestSprite::iconPixelsAreTheScaledOpaquePart_data()
+{
+    QTest::addColumn<QSize>("spriteSize");
+    QTest::addColumn<QRect>("opaque");
+
+    QTest::newRow("small, enlarged") << QSize(32, 32) << QRect(2, 2, 28, 28);
+    QTest::newRow("large, reduced") << QSize(300, 200) << QRect(10, 20, 250, 170);
+    QTest::newRow("exactly icon size") << QSize(64, 64) << QRect(0, 0, 64, 64);
+    QTest::newRow("tall crop") << QSize(90, 90) << QRect(40, 3, 9, 80);
+}
+
+// The icon must look like painting the smoothly scaled opaque part onto a
+// clear square, soft edges and half-transparent pixels included.
+void TestSprite::iconPixelsAreTheScaledOpaquePart()
+{
+    QFETCH(QSize, spriteSize);
+    QFETCH(QRect, opaque);
+
+    QImage image(spriteSize, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        QLinearGradient gradient(opaque.topLeft(), opaque.bottomRight());
+        gradient.setColorAt(0, QColor(255, 0, 0, 255));
+        gradient.setColorAt(1, QColor(0, 0, 255, 90));
+        painter.setBrush(gradient);
+        painter.drawEllipse(opaque);
+    }
+    const QString path = writePng(QStringLiteral("soft.png"), image);
+    Project project;
+    Sprite sprite(&project);
+    sprite.filename()->setValueWithoutUndoAndAnnounceChange(GFileName(path));
+    QVERIFY(sprite.load(QSize(), false));
+
+    const QImage decoded(path);
+    QRect area = GQImageEnhancements::nonTransparentArea(decoded.convertToFormat(QImage::Format_ARGB32), 0);
+    QVERIFY(!area.isNull());
+    const QImage crop = sprite.image().copy(area);
+    const QImage scaled = crop.scaled(crop.size().scaled(64, 64, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)),
+                                      Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPixmap expected(64, 64);
+    expected.fill(Qt::transparent);
+    QPainter painter(&expected);
+    painter.drawPixmap(64 - scaled.width(), 32 - scaled.height() / 2, QPixmap::fromImage(scaled));
+    painter.end();
+    expected.setDevicePixelRatio(2.0);
+
+    QCOMPARE(iconImage(sprite).convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             expected.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    // Asked for twice, the list gets the same icon.
+    QCOMPARE(sprite.icon().cacheKey(), sprite.icon().cacheKey());
+}
+
 void TestSprite::fullyTransparentSpriteIsNotCropped()
 {
     QImage image(30, 10, QImage::Format_ARGB32);
@@ -192,10 +251,22 @@ void TestSprite::missingFileKeepsChecksum()
     QCOMPARE(project.undoStack()->count(), 0);
 }
 
+void TestSprite::undecodableFileGetsNewChecksum_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("small") << QByteArray("\x89PNG\r\n\x1a\nnot really", 18);
+    // Past the size read whole: hashed in chunks.
+    QByteArray large(5 * 1024 * 1024 + 3, '\0');
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char((i * 7919) >> 3);
+    QTest::newRow("large") << large;
+}
+
 void TestSprite::undecodableFileGetsNewChecksum()
 {
+    QFETCH(QByteArray, bytes);
     const QString path = mDir.filePath(QStringLiteral("damaged.png"));
-    testsupport::writeFile(path, QByteArray("\x89PNG\r\n\x1a\nnot really", 18));
+    testsupport::writeFile(path, bytes);
     Project project;
     Sprite sprite(&project);
     sprite.filename()->setValueWithoutUndoAndAnnounceChange(GFileName(path));
