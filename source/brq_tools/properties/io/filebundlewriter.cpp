@@ -48,30 +48,12 @@ public:
         QByteArray header;
         header.reserve(kLocalHeaderSize + name.size());
         putLe32(header, 0x04034b50);
-        putLe16(header, kVersionNeeded);
-        putLe16(header, flags);
-        putLe16(header, 0); // stored
-        putLe16(header, mDosTime);
-        putLe16(header, mDosDate);
-        putLe32(header, crc);
-        putLe32(header, quint32(data.size()));
-        putLe32(header, quint32(data.size()));
-        putLe16(header, quint16(name.size()));
-        putLe16(header, 0); // extra field
+        putEntryFields(header, flags, crc, data.size(), name.size());
         header.append(name);
 
         putLe32(mDirectory, 0x02014b50);
         putLe16(mDirectory, kMadeByUnix | kVersionNeeded);
-        putLe16(mDirectory, kVersionNeeded);
-        putLe16(mDirectory, flags);
-        putLe16(mDirectory, 0); // stored
-        putLe16(mDirectory, mDosTime);
-        putLe16(mDirectory, mDosDate);
-        putLe32(mDirectory, crc);
-        putLe32(mDirectory, quint32(data.size()));
-        putLe32(mDirectory, quint32(data.size()));
-        putLe16(mDirectory, quint16(name.size()));
-        putLe16(mDirectory, 0); // extra field
+        putEntryFields(mDirectory, flags, crc, data.size(), name.size());
         putLe16(mDirectory, 0); // comment
         putLe16(mDirectory, 0); // disk
         putLe16(mDirectory, 0); // internal attributes
@@ -82,6 +64,21 @@ public:
 
         write(header);
         write(data);
+    }
+
+    // The fields a local header and its central directory record share.
+    void putEntryFields(QByteArray& out, quint16 flags, quint32 crc, qsizetype size, qsizetype nameSize) const
+    {
+        putLe16(out, kVersionNeeded);
+        putLe16(out, flags);
+        putLe16(out, 0); // stored
+        putLe16(out, mDosTime);
+        putLe16(out, mDosDate);
+        putLe32(out, crc);
+        putLe32(out, quint32(size)); // compressed
+        putLe32(out, quint32(size)); // uncompressed
+        putLe16(out, quint16(nameSize));
+        putLe16(out, 0); // extra field
     }
 
     void finish()
