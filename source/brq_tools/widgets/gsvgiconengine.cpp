@@ -83,19 +83,34 @@ void GSvgIconEngine::switchIcon()
 void GSvgIconEngine::recolorIcon()
 {
     const bool dark = WidgetHelper::isDarkMode();
-    static const QByteArray accentPlaceholder("<ACCENT-COLOR>");
-    auto placeholder = [](qsizetype i) { return QByteArray("<") + QByteArray::number(i) + ">"; };
-
-    QByteArray svg = mData;
-    if (!dark)
-        svg.replace(IconColorTable::AccentColor, accentPlaceholder);
-    for (qsizetype i = 0; i < IconColorTable::SvgFileColors.size(); ++i)
-        svg.replace(IconColorTable::SvgFileColors[i], placeholder(i));
-    if (!dark)
-        svg.replace(accentPlaceholder, mAppColor);
     const QList<const char*>& colors = dark ? IconColorTable::DarkModeColors : IconColorTable::LightModeColors;
-    for (qsizetype i = 0; i < colors.size(); ++i)
-        svg.replace(placeholder(i), colors[i]);
+    auto isHexDigit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+
+    // Whole colour tokens only: "#fff" must not match the start of "#ffffff".
+    const QByteArray& data = mData;
+    QByteArray svg;
+    svg.reserve(data.size() + data.size() / 8);
+    qsizetype copied = 0;
+    for (qsizetype hash = data.indexOf('#'); hash >= 0; hash = data.indexOf('#', hash + 1)) {
+        qsizetype end = hash + 1;
+        while (end < data.size() && isHexDigit(data.at(end)))
+            ++end;
+        const QByteArrayView token(data.constData() + hash, end - hash);
+        qsizetype index = -1;
+        for (qsizetype i = 0; i < IconColorTable::SvgFileColors.size() && index < 0; ++i)
+            if (token == QByteArrayView(IconColorTable::SvgFileColors[i]))
+                index = i;
+        if (index < 0)
+            continue;
+        svg.append(data.constData() + copied, hash - copied);
+        if (!dark && token == QByteArrayView(IconColorTable::AccentColor))
+            svg.append(mAppColor);
+        else
+            svg.append(colors[index]);
+        copied = end;
+        hash = end - 1;
+    }
+    svg.append(data.constData() + copied, data.size() - copied);
     loadRenderer(svg);
 }
 

@@ -4,8 +4,7 @@ namespace IconColorTable {
 
 const char* const AccentColor = "#301466";
 
-// Order matters: a short colour such as "#fff" is also replaced where it
-// begins a longer one.
+// Matched as whole colour tokens, so "#fff" leaves "#ffffff" alone.
 const QList<const char*> SvgFileColors = {
     "#301466", "#154628", "#217142", "#3b9544", "#6da961", "#a2d076", "#b62b2f",
     "#e44142", "#07395b", "#3e6989", "#c1e8f5", "#806848", "#f3d77d", "#f9f67d",

@@ -171,6 +171,8 @@ void TestGSvgIconEngine::recolorsBySchemeAndAccent_data()
                                        << "#58595b";
     QTest::newRow("unknown colours stay") << QByteArray("#123456") << QByteArray("#abcdef") << true << "#123456"
                                           << "#abcdef";
+    QTest::newRow("six-digit white is not the short white")
+        << QByteArray("#ffffff") << QByteArray("#4444ff") << true << "#ffffff" << "#4444ff";
     QTest::newRow("upper case is not a table colour") << QByteArray("#301466") << QByteArray("#3E6989") << true
                                                       << "#e0e0e0" << "#3e6989";
 }
