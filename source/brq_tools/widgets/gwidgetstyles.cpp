@@ -233,6 +233,8 @@ QPalette GWidgetStyles::customDarkPalette()
     palette.setBrush(QPalette::Disabled, QPalette::Text, QColor(127, 127, 127));
     palette.setBrush(QPalette::ButtonText, Qt::white);
     palette.setBrush(QPalette::Disabled, QPalette::ButtonText, QColor(127, 127, 127));
+    // Half-strength text, as Qt derives it for its own palettes.
+    palette.setBrush(QPalette::PlaceholderText, QColor(255, 255, 255, 128));
     return palette;
 }
 

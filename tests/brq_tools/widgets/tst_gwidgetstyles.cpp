@@ -368,6 +368,14 @@ void TestGWidgetStyles::customDarkPaletteIsDark()
         QCOMPARE(dark.color(QPalette::Active, role), QColor(Qt::white));
         QCOMPARE(dark.color(QPalette::Disabled, role), QColor(127, 127, 127));
     }
+    // A hint in an empty field is dimmer than text and still readable.
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        const QColor hint = dark.color(group, QPalette::PlaceholderText);
+        const QColor base = dark.color(group, QPalette::Base);
+        const int shown = (hint.lightness() * hint.alpha() + base.lightness() * (255 - hint.alpha())) / 255;
+        QVERIFY2(shown - base.lightness() >= 80, qPrintable(QString::number(shown)));
+        QVERIFY(shown < dark.color(group, QPalette::Text).lightness());
+    }
     QVERIFY(dark.color(QPalette::Base).lightness() < 40);
     QVERIFY(dark.color(QPalette::Button).lightness() < 80);
     setDark(true);
