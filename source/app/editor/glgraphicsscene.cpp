@@ -16,11 +16,18 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <map>
 
 GLGraphicsScene::GLGraphicsScene()
 {
+    ShaderResources::registerResources();
+    // Captures nothing of the scene, so a scene that dies first leaves the
+    // worker nothing to touch.
+    mStartScreenPictures = QtConcurrent::run([] {
+        return std::make_pair(QImage(QStringLiteral(":/startscreen.png")), QImage(QStringLiteral(":/startscreen_n.png")));
+    });
     setSceneRect(0, 0, 1, 1);
     updateBackgroundColors();
     QTimer::singleShot(0, Qt::PreciseTimer, this, &GLGraphicsScene::timedAdvance);
@@ -122,9 +129,8 @@ void GLGraphicsScene::initShaders()
 
 void GLGraphicsScene::initStartScreenSprite(QOpenGLWidget* glWidget)
 {
-    ShaderResources::registerResources();
-    const QImage image(QStringLiteral(":/startscreen.png"));
-    const QImage normals(QStringLiteral(":/startscreen_n.png"));
+    const auto [image, normals] = mStartScreenPictures.result();
+    mStartScreenPictures = {};
     setSceneRect(0, 0, image.width(), image.height());
     mStartScreenSprite = std::make_unique<GLGraphicsSprite>(image.size(), glWidget);
     mStartScreenSprite->setTexture(image);

@@ -4,7 +4,11 @@
 #include "widgets/editorscene.h"
 
 #include <QColor>
+#include <QFuture>
+#include <QImage>
 #include <QRectF>
+
+#include <utility>
 
 #include <memory>
 
@@ -72,6 +76,9 @@ private:
     std::unique_ptr<GLSpriteShaderSolid> mSolidShader;
     std::unique_ptr<GLSpriteShaderBgLight> mBgLightShader;
     std::unique_ptr<GLGraphicsSprite> mStartScreenSprite;
+    // The start screen's colour and normal pictures, decoded on a worker
+    // while the window around the view is still being built.
+    QFuture<std::pair<QImage, QImage>> mStartScreenPictures;
     float mScaleFactor = 1.0f;
     GLSpriteShader::DisplayMode mDisplayMode = GLSpriteShader::LitTexture;
     bool mFirstDraw = true;

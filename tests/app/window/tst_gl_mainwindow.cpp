@@ -40,6 +40,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -736,6 +737,45 @@ private slots:
         const QPoint caption = w->spritesSidebar()->mapTo(w, QPoint(20, 8));
         QVERIFY(QColor(light.pixel(caption)).lightness() > 128);
         QVERIFY(QColor(dark.pixel(caption)).lightness() < 128);
+    }
+
+    void firstFrameShowsTheStartScreen()
+    {
+        MainWindow* w = window();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        NormalMapEditorView* view = w->editor()->view();
+        if (!view->glWidget()->context() || !view->glWidget()->context()->isValid())
+            QSKIP("No OpenGL context on this display");
+        NormalMapEditorScene* scene = w->editor()->scene();
+        QTRY_VERIFY(scene->frameCount() > 0);
+        QVERIFY2(scene->hasShaders(), qPrintable(scene->shaderError()));
+        QVERIFY(scene->showsStartScreen());
+        const QImage frame = view->glWidget()->grabFramebuffer();
+        const QString folder = qEnvironmentVariable("LUMARETTO_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            w->grab().save(QDir(folder).filePath(QStringLiteral("mainwindow-first.png")));
+        // The start screen's picture stands in the middle of the checkerboard.
+        const qreal ratio = view->glWidget()->devicePixelRatioF();
+        const QPointF middle = scene->sceneRect().center();
+        const QPoint at = (QPointF(view->mapFromScene(middle)) * ratio).toPoint();
+        QVERIFY(frame.rect().contains(at));
+        // The checkerboard's colours, from a corner far from the picture.
+        QSet<QRgb> board;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 40; ++x)
+                board.insert(frame.pixel(x, y));
+        }
+        int differing = 0;
+        for (int dy = -40; dy <= 40; dy += 8) {
+            for (int dx = -40; dx <= 40; dx += 8) {
+                if (!board.contains(frame.pixel(at + QPoint(dx, dy))))
+                    ++differing;
+            }
+        }
+        QVERIFY2(differing > 0, "the start screen is not drawn");
+        // The light's icon is drawn over the frame.
+        QVERIFY(scene->light());
+        QVERIFY(scene->light()->isVisible());
     }
 
     void editorShowsTheSelectedSpriteLit()

@@ -15,18 +15,35 @@
 
 ImportNormalMap::ImportNormalMap(QWidget* parent)
     : Filter(QIcon(), tr("Import normal map..."), false),
-      mFileDialog(new QFileDialog(parent, tr("Select normal map image to import"),
-                                  GlobalSettings().lastSpriteImportPath(), QStringLiteral("Images (*.png *.jpg)")))
+      mDialogParent(parent),
+      mStartFolder(GlobalSettings().lastSpriteImportPath())
 {
-    mFileDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    mFileDialog->setFileMode(QFileDialog::ExistingFile);
-    QObject::connect(mFileDialog, &QDialog::accepted, this, [this] { applyClicked(); });
-    QObject::connect(mFileDialog, &QDialog::rejected, this, [this] { discardClicked(); });
+}
+
+ImportNormalMap::~ImportNormalMap()
+{
+    // A dialog with a window is the window's to delete.
+    if (mFileDialog && !mFileDialog->parent())
+        delete mFileDialog;
+}
+
+QFileDialog* ImportNormalMap::fileDialog() const
+{
+    if (!mFileDialog) {
+        auto* self = const_cast<ImportNormalMap*>(this);
+        mFileDialog = new QFileDialog(mDialogParent, tr("Select normal map image to import"), mStartFolder,
+                                      QStringLiteral("Images (*.png *.jpg)"));
+        mFileDialog->setAcceptMode(QFileDialog::AcceptOpen);
+        mFileDialog->setFileMode(QFileDialog::ExistingFile);
+        QObject::connect(mFileDialog, &QDialog::accepted, self, [self] { self->applyClicked(); });
+        QObject::connect(mFileDialog, &QDialog::rejected, self, [self] { self->discardClicked(); });
+    }
+    return mFileDialog;
 }
 
 QWidget* ImportNormalMap::settingsWidget() const
 {
-    return mFileDialog;
+    return fileDialog();
 }
 
 void ImportNormalMap::activate(QList<Body*> bodies, QList<FloatImage> selections)
@@ -39,7 +56,8 @@ void ImportNormalMap::waitForCompletion() {}
 
 void ImportNormalMap::applyClicked()
 {
-    const QStringList files = mFileDialog->selectedFiles();
+    // Without a dialog no file was chosen.
+    const QStringList files = mFileDialog ? mFileDialog->selectedFiles() : QStringList();
     if (!files.isEmpty() && mBody && QFileInfo(files.first()).isFile())
         importFile(files.first());
     emit filterClosed();

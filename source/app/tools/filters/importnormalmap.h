@@ -2,6 +2,9 @@
 
 #include "tools/filters/filter.h"
 
+#include <QPointer>
+#include <QString>
+
 class QFileDialog;
 
 // "Import normal map...": replaces the selected body's painted normal map by a
@@ -13,6 +16,7 @@ class ImportNormalMap : public Filter
 public:
     // The dialog is a child of the window, which deletes it.
     explicit ImportNormalMap(QWidget* parent);
+    ~ImportNormalMap() override;
 
     QWidget* settingsWidget() const override;
     void activate(QList<Body*> bodies, QList<FloatImage> selections) override;
@@ -20,11 +24,16 @@ public:
     void applyClicked() override;
     void discardClicked() override;
 
-    QFileDialog* fileDialog() const { return mFileDialog; }
+    // Made when first asked for: a file dialog starts watching and scanning
+    // its folder at once, which a window should not pay for at start-up.
+    QFileDialog* fileDialog() const;
 
 private:
     void importFile(const QString& path);
 
-    QFileDialog* mFileDialog;
+    QPointer<QWidget> mDialogParent;
+    // The folder the dialog opens in, as the setting was when the filter was made.
+    QString mStartFolder;
+    mutable QPointer<QFileDialog> mFileDialog;
     Body* mBody = nullptr;
 };

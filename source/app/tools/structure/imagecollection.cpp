@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentMap>
 
 static void initLumarettoPatterns()
 {
@@ -51,15 +52,24 @@ void ImageCollection::addImages(const QString& folder, QMap<QString, QImage>& im
     dir.setNameFilters({QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")});
     dir.setFilter(QDir::Files | QDir::Readable);
     dir.setSorting(QDir::Unsorted);
-    const QFileInfoList files = dir.entryInfoList();
-    for (const QFileInfo& file : files) {
+    QFileInfoList files;
+    for (const QFileInfo& file : dir.entryInfoList()) {
         const QString name = file.completeBaseName();
-        if (mBuiltInImages.contains(name) || mUserImages.contains(name))
-            continue;
+        if (!mBuiltInImages.contains(name) && !mUserImages.contains(name))
+            files.append(file);
+    }
+    // Decoding is most of a window's start-up spent here: the pictures are
+    // read side by side, then taken in listing order, so that the first
+    // readable one under a name still wins.
+    const QList<QImage> pictures = QtConcurrent::blockingMapped(files, [](const QFileInfo& file) {
         const QImage picture(file.absoluteFilePath());
-        if (picture.isNull())
+        return picture.isNull() ? picture : picture.convertToFormat(QImage::Format_ARGB32);
+    });
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString name = files.at(i).completeBaseName();
+        if (pictures.at(i).isNull() || mBuiltInImages.contains(name) || mUserImages.contains(name))
             continue;
-        images.insert(name, picture.convertToFormat(QImage::Format_ARGB32));
+        images.insert(name, pictures.at(i));
     }
 }
 

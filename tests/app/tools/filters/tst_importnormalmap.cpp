@@ -7,7 +7,12 @@
 #include "widgets/gaction.h"
 #include "widgets/gmodaldialogs.h"
 
+#include "project/globalsettings.h"
+
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
 #include <QTemporaryDir>
 
 using namespace testsupport;
@@ -27,6 +32,9 @@ private slots:
     void refusals_data();
     void refusals();
     void cancelChangesNothing();
+    void startFolderIsReadWhenMade();
+    void applyBeforeTheDialogWasShown();
+    void dialogOutlivesNoWindow();
 
 private:
     QString writeMap(const QSize& size, QRgb colour);
@@ -179,6 +187,57 @@ void TestImportNormalMap::cancelChangesNothing()
     QCOMPARE(harness.resets, 0);
     QCOMPARE(body->paintedNormalMap()->image(), stored);
     QVERIFY(mBoxes.isEmpty());
+}
+
+void TestImportNormalMap::startFolderIsReadWhenMade()
+{
+    QDir(mDir.path()).mkpath(QStringLiteral("first"));
+    QDir(mDir.path()).mkpath(QStringLiteral("second"));
+    const QString first = QFileInfo(mDir.filePath(QStringLiteral("first"))).canonicalFilePath();
+    const QString second = QFileInfo(mDir.filePath(QStringLiteral("second"))).canonicalFilePath();
+    const QString before = GlobalSettings().lastSpriteImportPath();
+    GlobalSettings().setLastSpriteImportPath(first);
+    ImportNormalMap filter(mWindow.get());
+    // The dialog is first asked for after the setting moved on: it still
+    // opens where the setting pointed when the filter was made.
+    GlobalSettings().setLastSpriteImportPath(second);
+    QCOMPARE(QFileInfo(filter.fileDialog()->directory().path()).canonicalFilePath(), first);
+    QCOMPARE(filter.fileDialog(), filter.fileDialog());
+    GlobalSettings().setLastSpriteImportPath(before);
+}
+
+void TestImportNormalMap::applyBeforeTheDialogWasShown()
+{
+    const AngleImage stored(6, 4, AngleImage::Pixel(1, 2));
+    Body* body = addBody(mProject.get(), QImage(6, 4, QImage::Format_ARGB32), stored);
+    ImportNormalMap filter(mWindow.get());
+    FilterHarness harness(&filter);
+    harness.activate({body});
+    filter.applyClicked();
+    QCOMPARE(harness.closed, 1);
+    QVERIFY(mBoxes.isEmpty());
+    QCOMPARE(body->paintedNormalMap()->image(), stored);
+    QCOMPARE(mProject->undoStack()->count(), 0);
+}
+
+void TestImportNormalMap::dialogOutlivesNoWindow()
+{
+    // The window goes first, as the main window's children do.
+    {
+        auto filter = std::make_unique<ImportNormalMap>(mWindow.get());
+        QPointer<QFileDialog> dialog = filter->fileDialog();
+        mWindow.reset();
+        QVERIFY(dialog.isNull());
+        filter.reset();
+    }
+    // Without a window the filter deletes its dialog itself.
+    QPointer<QFileDialog> dialog;
+    {
+        ImportNormalMap filter(nullptr);
+        dialog = filter.fileDialog();
+        QVERIFY(!dialog->parent());
+    }
+    QVERIFY(dialog.isNull());
 }
 
 LUMARETTO_TEST_MAIN(TestImportNormalMap)

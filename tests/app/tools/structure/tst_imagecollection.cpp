@@ -37,6 +37,8 @@ private slots:
     void filtersIgnoreLetterCase();
     void onlyPicturesAreTaken();
     void sameBaseNameInOneFolderOnce();
+    void unreadableFileLeavesTheNameToAReadableOne();
+    void manyPicturesKeepTheirNames();
     void picturesAreStoredAsArgb32();
     void missingFoldersGiveAnEmptyCollection();
     void unknownNameGivesNullImage();
@@ -125,6 +127,36 @@ void TestImageCollection::sameBaseNameInOneFolderOnce()
     const ImageCollection collection(QString(), mUser);
     QCOMPARE(collection.names(), QStringList({QStringLiteral("stone")}));
     QVERIFY(!collection.image(QStringLiteral("stone")).isNull());
+}
+
+void TestImageCollection::unreadableFileLeavesTheNameToAReadableOne()
+{
+    // Whichever the folder lists first, the broken one does not take the name.
+    testsupport::writeFile(QDir(mUser).filePath(QStringLiteral("stone.png")), QByteArray("not a picture"));
+    writePicture(mUser, QStringLiteral("stone.jpg"), qRgb(0, 0, 0), "JPG");
+    const ImageCollection collection(QString(), mUser);
+    QCOMPARE(collection.names(), QStringList({QStringLiteral("stone")}));
+    QCOMPARE(collection.image(QStringLiteral("stone")).size(), QSize(2, 2));
+}
+
+void TestImageCollection::manyPicturesKeepTheirNames()
+{
+    // More pictures than workers: each name still holds its own file's picture.
+    QStringList expected;
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0'));
+        writePicture(mUser, name + QStringLiteral(".png"), qRgb(i, 255 - i, 7));
+        expected.append(name);
+    }
+    writePicture(mBuiltIn, QStringLiteral("p07.png"), qRgb(200, 100, 50));
+    const ImageCollection collection(mBuiltIn, mUser);
+    expected.removeOne(QStringLiteral("p07"));
+    QCOMPARE(collection.names(), QStringList({QStringLiteral("p07")}) + expected);
+    QCOMPARE(collection.image(QStringLiteral("p07")).pixel(0, 0), qRgb(200, 100, 50));
+    for (int i = 0; i < 40; ++i) {
+        if (i != 7)
+            QCOMPARE(collection.image(expected.at(i < 7 ? i : i - 1)).pixel(1, 1), qRgb(i, 255 - i, 7));
+    }
 }
 
 void TestImageCollection::picturesAreStoredAsArgb32()
