@@ -1,6 +1,7 @@
 #include "imaging/distancefield.h"
 
 #include "base/error.h"
+#include "imaging/freshpixels.h"
 #include "imaging/opencvimageconversion.h"
 #include "imaging/parallelrows.h"
 
@@ -1124,13 +1125,27 @@ void heightsOf(const float* s, float* d, int w, int h, float width, float height
 
 FloatImage DistanceField::distanceFieldToHeightField(const FloatImage& distances, float width, float height)
 {
-    const int w = distances.size().width();
-    const int h = distances.size().height();
+    FloatImage heights;
+    distanceFieldToHeightField(distances, width, height, heights);
+    return heights;
+}
+
+void DistanceField::distanceFieldToHeightField(const FloatImage& distances, float width, float height,
+                                               FloatImage& target)
+{
+    const int w = distances.width();
+    const int h = distances.height();
     const QList<float> src = distances.pixels();
-    QList<float> out;
-    out.resize(qsizetype(w) * h);
-    heightsOf(src.constData(), out.data(), w, h, width, height);
-    return FloatImage(w, h, out);
+    if (src.size() < qsizetype(w) * h) {
+        // A list shorter than the image: heights of what is there, zero-padded.
+        QList<float> out(qsizetype(w) * h, 0.0f);
+        heightsOf(src.constData(), out.data(), int(src.size()), 1, width, height);
+        target = FloatImage(w, h, out);
+        return;
+    }
+    // A target that shares the distances is never detached, so it gets a block of its own.
+    FreshPixels::reuseOrAllocate(target, w, h);
+    heightsOf(src.constData(), target.data(), w, h, width, height);
 }
 
 FloatImage DistanceField::distanceFieldToHeightField(FloatImage&& distances, float width, float height)

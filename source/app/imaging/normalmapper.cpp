@@ -1,12 +1,14 @@
 #include "imaging/normalmapper.h"
 
 #include "base/error.h"
+#include "imaging/freshpixels.h"
 #include "imaging/imagecover.h"
 #include "imaging/parallelrows.h"
 #include "imaging/slopemath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -269,6 +271,81 @@ void NormalMapper::heightMapToNormalMap(const FloatImage& heights, const QPoint&
             quint32* line = reinterpret_cast<quint32*>(bits + (y - origin.y()) * bytesPerLine);
             slopesToColorsRow(slopes.data() + area.left(), line + (area.left() - origin.x()), area.width(),
                               invertYAxis, zAxis8Bit);
+        }
+    });
+}
+
+namespace {
+
+// out = base + slopes per component, by the rule of AngleBlendMode::Add.
+void addSlopesRow(const Pixel* base, const Pixel* slopes, Pixel* out, int count)
+{
+    int i = 0;
+#if LUMARETTO_SSE2
+    const __m128 scale = _mm_set1_ps(slopeScale);
+    auto low = [&](__m128i v) { return _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16)), scale); };
+    auto high = [&](__m128i v) { return _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16)), scale); };
+    for (; i + 4 <= count; i += 4) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes + i));
+        const __m128 lo = _mm_add_ps(low(b), low(s));
+        const __m128 hi = _mm_add_ps(high(b), high(s));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(storeSlopes(lo), storeSlopes(hi)));
+    }
+#endif
+    for (; i < count; ++i) {
+        out[i] = Pixel(SlopeMath::storeSlope(float(base[i].x) * slopeScale + float(slopes[i].x) * slopeScale),
+                       SlopeMath::storeSlope(float(base[i].y) * slopeScale + float(slopes[i].y) * slopeScale));
+    }
+}
+
+} // namespace
+
+void NormalMapper::addHeightSlopes(const FloatImage& heights, const QPoint& origin, const AngleImage& base,
+                                   AngleImage& target)
+{
+    // The part of base that receives slopes, and where its slopes start in the field.
+    const QRect source = QRect(origin, base.size()) & heights.rect();
+    const QRect area = QRect(QPoint(0, 0), source.size()) & imageCover(base);
+    if (area.isEmpty()) {
+        target = base;
+        return;
+    }
+    // A field without all its samples has no slopes: only the clamping remains.
+    const bool hasSlopes = !imageCover(heights).isEmpty();
+    const int dx = source.left();
+    const int dy = source.top();
+    const int width = base.width();
+    const int fieldWidth = heights.width();
+    const int fieldHeight = heights.height();
+    // The caller may hand in base itself as the target: it then gets a block of its own.
+    const AngleImage in = base;
+    FreshPixels::reuseOrAllocate(target, base.width(), base.height());
+    const Pixel* b = in.constData();
+    Pixel* out = target.data();
+    const float* h = heights.constData();
+    ParallelRows::forEachBand(0, base.height(), width, [&](int first, int end) {
+        // One row of slopes at a time, indexed by the field's columns.
+        std::vector<Pixel> slopes(static_cast<size_t>(std::max(fieldWidth, area.right() + dx + 1)), Pixel());
+        Pixel* slopesAtArea = slopes.data() + area.left() + dx;
+        for (int y = first; y < end; ++y) {
+            const Pixel* baseLine = b + qsizetype(y) * width;
+            Pixel* outLine = out + qsizetype(y) * width;
+            if (y < area.top() || y > area.bottom()) {
+                std::memcpy(outLine, baseLine, sizeof(Pixel) * size_t(width));
+                continue;
+            }
+            if (hasSlopes) {
+                const int fy = y + dy;
+                const float* at = h + qsizetype(fy) * fieldWidth;
+                const float* above = fy > 0 ? at - fieldWidth : at;
+                const float* below = fy < fieldHeight - 1 ? at + fieldWidth : at;
+                sobelLine(area.left() + dx, area.right() + dx, fieldWidth, above, at, below, slopes.data());
+            }
+            std::memcpy(outLine, baseLine, sizeof(Pixel) * size_t(area.left()));
+            addSlopesRow(baseLine + area.left(), slopesAtArea, outLine + area.left(), area.width());
+            const int after = area.right() + 1;
+            std::memcpy(outLine + after, baseLine + after, sizeof(Pixel) * size_t(width - after));
         }
     });
 }

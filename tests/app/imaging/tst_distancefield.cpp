@@ -207,6 +207,7 @@ private slots:
     void coverageEntryPoint();
     void contourAndHeights();
     void heightFieldOddInputs();
+    void heightFieldIntoTarget();
     void reduceSemiTransparentParts();
     void reduceConvertsOtherFormats();
     void addBorder();
@@ -502,6 +503,50 @@ void TestDistanceField::heightFieldOddInputs()
     // Width 0: every distance is at least the width, so everything is at full height.
     QVERIFY(DistanceField::distanceFieldToHeightField(FloatImage(3, 2, 0.0f), 0.0f, 5.0f).hasUniformValue(5.0f));
     QVERIFY(DistanceField::distanceFieldToHeightField(FloatImage(), 4.0f, 2.0f).isEmpty());
+}
+
+void TestDistanceField::heightFieldIntoTarget()
+{
+    FloatImage d(300, 200, 0.0f);
+    for (int y = 0; y < d.height(); ++y)
+        for (int x = 0; x < d.width(); ++x)
+            d.setPixel(x, y, float((x * 37 + y * 11) % 2500) / 100.0f - 1.0f);
+    const FloatImage expected = DistanceField::distanceFieldToHeightField(d, 16.0f, 9.5f);
+
+    // Fresh, then into the same block again, which is only written over.
+    FloatImage target;
+    DistanceField::distanceFieldToHeightField(d, 16.0f, 9.5f, target);
+    QCOMPARE(target, expected);
+    target.fill(123.0f);
+    const float* block = target.constData();
+    DistanceField::distanceFieldToHeightField(d, 16.0f, 9.5f, target);
+    QCOMPARE(target, expected);
+    QCOMPARE(target.constData(), block);
+
+    // A target that someone else holds, or of another size, gets a new block.
+    FloatImage held = target;
+    DistanceField::distanceFieldToHeightField(d, 4.0f, 1.0f, target);
+    QCOMPARE(held, expected);
+    QCOMPARE(target, DistanceField::distanceFieldToHeightField(d, 4.0f, 1.0f));
+    FloatImage small(3, 3, 0.0f);
+    DistanceField::distanceFieldToHeightField(d, 16.0f, 9.5f, small);
+    QCOMPARE(small, expected);
+
+    // The distances themselves as the target: they stay as they were.
+    FloatImage same = d;
+    DistanceField::distanceFieldToHeightField(same, 16.0f, 9.5f, same);
+    QCOMPARE(same, expected);
+    QCOMPARE(d.pixel(5, 5), float((5 * 37 + 5 * 11) % 2500) / 100.0f - 1.0f);
+
+    // A list shorter than the image: its samples, the rest at zero, nothing read past it.
+    const FloatImage shortList(4, 3, QList<float>{30.0f, 30.0f, 30.0f});
+    FloatImage padded;
+    DistanceField::distanceFieldToHeightField(shortList, 16.0f, 2.0f, padded);
+    QCOMPARE(padded.size(), QSize(4, 3));
+    QCOMPARE(padded.pixels().size(), 12);
+    QCOMPARE(padded.pixel(2, 0), 2.0f);
+    QCOMPARE(padded.pixel(3, 0), 0.0f);
+    QCOMPARE(padded.pixel(3, 2), 0.0f);
 }
 
 void TestDistanceField::reduceSemiTransparentParts()

@@ -2,6 +2,7 @@
 #include "angleimageprinter.h"
 
 #include "base/error.h"
+#include "imaging/angleimagepainter.h"
 #include "imaging/normalmapper.h"
 
 #include <QElapsedTimer>
@@ -92,6 +93,8 @@ private slots:
     void heightRectangle();
     void heightMatchesDefinition_data();
     void heightMatchesDefinition();
+    void slopesAddedOntoBase_data();
+    void slopesAddedOntoBase();
     void colours_data();
     void colours();
     void coloursMatchDefinition();
@@ -211,6 +214,57 @@ void TestNormalMapper::heightMatchesDefinition()
     AngleImage target(width, height, Pixel());
     NormalMapper::heightMapToAngleImage(heights, target, QRect());
     QCOMPARE(target, refSobel(heights));
+}
+
+void TestNormalMapper::slopesAddedOntoBase_data()
+{
+    QTest::addColumn<QSize>("fieldSize");
+    QTest::addColumn<QSize>("baseSize");
+    QTest::addColumn<QPoint>("origin");
+    QTest::newRow("bevel layout, in bands") << QSize(519, 302) << QSize(517, 300) << QPoint(1, 1);
+    QTest::newRow("same size") << QSize(31, 17) << QSize(31, 17) << QPoint(0, 0);
+    QTest::newRow("field smaller than base") << QSize(20, 10) << QSize(30, 30) << QPoint(1, 1);
+    QTest::newRow("field larger than base") << QSize(50, 50) << QSize(20, 20) << QPoint(5, 7);
+    QTest::newRow("origin outside the field") << QSize(20, 20) << QSize(10, 10) << QPoint(25, 3);
+    QTest::newRow("empty field") << QSize(0, 0) << QSize(9, 4) << QPoint(1, 1);
+    QTest::newRow("single pixel") << QSize(3, 3) << QSize(1, 1) << QPoint(1, 1);
+}
+
+void TestNormalMapper::slopesAddedOntoBase()
+{
+    QFETCH(QSize, fieldSize);
+    QFETCH(QSize, baseSize);
+    QFETCH(QPoint, origin);
+    const FloatImage heights = randomHeights(fieldSize.width(), fieldSize.height(), 5);
+    // Extreme components show the clamping of the sum, also where no slope is added.
+    const AngleImage base = randomSlopes(baseSize.width(), baseSize.height(), 6);
+    const AngleImage baseBefore = base.subImage(base.rect());
+
+    // The steps written out: slopes into an image of their own, added onto a copy.
+    AngleImage slopes(heights.size(), Pixel());
+    const QRect inner(origin, base.size());
+    NormalMapper::heightMapToAngleImage(heights, slopes, inner);
+    AngleImage expected = base;
+    AngleImagePainter painter(&expected);
+    painter.blit<AngleBlendMode::Add>(QPoint(0, 0), slopes, inner);
+
+    AngleImage fresh;
+    NormalMapper::addHeightSlopes(heights, origin, base, fresh);
+    QCOMPARE(fresh, expected);
+
+    // A block nobody else holds is written over whole, whatever it held.
+    AngleImage reused(baseSize, Pixel(-7, 7));
+    const Pixel* block = reused.constData();
+    NormalMapper::addHeightSlopes(heights, origin, base, reused);
+    QCOMPARE(reused, expected);
+    // Where nothing is added, the result is base itself.
+    QCOMPARE(reused.constData(), expected.constData() == base.constData() ? base.constData() : block);
+
+    // A shared target (here base itself) gets a block of its own.
+    AngleImage alias = base;
+    NormalMapper::addHeightSlopes(heights, origin, alias, alias);
+    QCOMPARE(alias, expected);
+    QCOMPARE(base, baseBefore);
 }
 
 void TestNormalMapper::colours_data()

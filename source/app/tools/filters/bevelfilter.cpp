@@ -1,7 +1,6 @@
 #include "tools/filters/bevelfilter.h"
 
 #include "base/gsettings.h"
-#include "imaging/angleimagepainter.h"
 #include "imaging/bevelchain.h"
 #include "imaging/normalmapper.h"
 #include "project/body.h"
@@ -18,6 +17,14 @@
 #include <QRadioButton>
 
 #include <new>
+
+namespace {
+
+// Results kept for reuse: the newest is shown and held by the worker, the
+// one before it may still be on its way out of the preview.
+constexpr qsizetype kKeptResults = 3;
+
+} // namespace
 
 FilterCreateRim::FilterCreateRim()
     : BodyJobFilter<RimParams>((FilterIcons::registerResources(), GSvgIcon(QStringLiteral(":/painttoolicons/create_rim.svg"))),
@@ -191,6 +198,7 @@ void FilterCreateRim::updatePreview()
 void FilterCreateRim::closeRun()
 {
     mWorker->waitForCompletion();
+    mAlgorithm->releaseBuffers();
     unregisterObserver();
 }
 
@@ -214,26 +222,6 @@ FloatImage FilterCreateRimAlgorithm::computeDistanceField(const FilterCreateRim:
     return BevelChain::distanceField(params.image, params.mask, params.tileMode);
 }
 
-AngleImage FilterCreateRimAlgorithm::addRim(const FilterCreateRim::RimParams& params, const FloatImage& distances)
-{
-    BevelChain::Settings settings;
-    settings.rimWidth = params.rimWidth;
-    settings.rimHeight = params.rimHeight;
-    settings.smoothness = params.smoothness;
-    settings.directionUp = params.directionUp;
-    // The cached field stays shared, so the heights come in an image of their own.
-    const FloatImage heights = BevelChain::heights(distances, settings);
-    const QRect inner(QPoint(1, 1), QPoint(params.normalMap.width(), params.normalMap.height()));
-    // Only the slopes that are added are computed; the ring around them stays flat.
-    AngleImage slopes(heights.size(), AngleImage::Pixel());
-    NormalMapper::heightMapToAngleImage(heights, slopes, inner);
-
-    AngleImage result = params.normalMap;
-    AngleImagePainter painter(&result);
-    painter.blit<AngleBlendMode::Add>(QPoint(0, 0), slopes, inner);
-    return result;
-}
-
 AngleImage FilterCreateRimAlgorithm::run(FilterCreateRim::RimParams params)
 {
     const int index = params.bodyIndex;
@@ -253,7 +241,33 @@ AngleImage FilterCreateRimAlgorithm::run(FilterCreateRim::RimParams params)
         ++mDistanceFieldsComputed;
         mDistanceFields.insert(index, distances);
     }
-    AngleImage result = addRim(params, distances);
+    BevelChain::Settings settings;
+    settings.rimWidth = params.rimWidth;
+    settings.rimHeight = params.rimHeight;
+    settings.smoothness = params.smoothness;
+    settings.directionUp = params.directionUp;
+    BevelChain::heights(distances, settings, mHeights);
+    // The field's one-pixel border is left out.
+    AngleImage result = takeSpareResult(params.normalMap.size());
+    NormalMapper::addHeightSlopes(mHeights, QPoint(1, 1), params.normalMap, result);
+    mResults.append(result);
+    while (mResults.size() > kKeptResults)
+        mResults.removeFirst();
     mLastParams.insert(index, params);
     return result;
+}
+
+AngleImage FilterCreateRimAlgorithm::takeSpareResult(const QSize& size)
+{
+    for (qsizetype i = 0; i < mResults.size(); ++i) {
+        if (mResults.at(i).isDetached() && mResults.at(i).size() == size)
+            return mResults.takeAt(i);
+    }
+    return AngleImage();
+}
+
+void FilterCreateRimAlgorithm::releaseBuffers()
+{
+    mHeights = FloatImage();
+    mResults.clear();
 }

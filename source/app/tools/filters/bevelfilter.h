@@ -91,11 +91,22 @@ public:
 
     // The distance field of the job's image and mask, 1 pixel larger on every side.
     static FloatImage computeDistanceField(const FilterCreateRim::RimParams& params);
-    // The rim's slopes added onto the job's normal map.
-    static AngleImage addRim(const FilterCreateRim::RimParams& params, const FloatImage& distances);
+
+    // Lets go of the blocks kept for the next job; the distance fields stay.
+    // Only while no job runs.
+    void releaseBuffers();
 
 private:
+    // A kept result that nobody else holds any longer, else an empty image.
+    AngleImage takeSpareResult(const QSize& size);
+
     QHash<int, FloatImage> mDistanceFields;
     QHash<int, FilterCreateRim::RimParams> mLastParams;
     int mDistanceFieldsComputed = 0;
+    // While a slider moves, every job needs the same full-size blocks again:
+    // the heights, and a result, which the preview and the worker still hold
+    // for a job or two. Writing into blocks the process already has costs no
+    // fresh pages and no filling before the job's own pass.
+    FloatImage mHeights;
+    QList<AngleImage> mResults;
 };
