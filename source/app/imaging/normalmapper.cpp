@@ -299,6 +299,84 @@ void addSlopesRow(const Pixel* base, const Pixel* slopes, Pixel* out, int count)
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) inline __m256i storeSlopesAvx2(__m256 v)
+{
+    v = _mm256_max_ps(v, _mm256_set1_ps(-128.0f)); // NaN gives -128, as in the scalar rule
+    v = _mm256_min_ps(v, _mm256_set1_ps(127.0f));
+    const __m256 s = _mm256_mul_ps(v, _mm256_set1_ps(256.0f));
+    const __m256 half = _mm256_or_ps(_mm256_and_ps(s, _mm256_set1_ps(-0.0f)), _mm256_set1_ps(0.5f));
+    return _mm256_cvttps_epi32(_mm256_add_ps(s, half));
+}
+
+// Sobel slopes of eight field columns at a time added onto base, as sobelLine
+// and addSlopesRow do it one after the other (the same operations in the same
+// order, so the same bits). Columns x0 on while x + 7 <= lastVector, which
+// keeps every read inside the row; base and out are indexed by column - dx.
+// Returns how many columns it did.
+__attribute__((target("avx2"))) int sobelAddAvx2(int x0, int lastVector, const float* above, const float* at,
+                                                  const float* below, const Pixel* base, Pixel* out, int dx)
+{
+    const __m256 two = _mm256_set1_ps(2.0f);
+    const __m256 eighth = _mm256_set1_ps(0.125f);
+    const __m256 scale = _mm256_set1_ps(slopeScale);
+    const __m256i lowHalf = _mm256_set1_epi32(0xffff);
+    int x = x0;
+    for (; x + 7 <= lastVector; x += 8) {
+        const __m256 aL = _mm256_loadu_ps(above + x - 1), bL = _mm256_loadu_ps(at + x - 1);
+        const __m256 cL = _mm256_loadu_ps(below + x - 1);
+        const __m256 aM = _mm256_loadu_ps(above + x), cM = _mm256_loadu_ps(below + x);
+        const __m256 aR = _mm256_loadu_ps(above + x + 1), bR = _mm256_loadu_ps(at + x + 1);
+        const __m256 cR = _mm256_loadu_ps(below + x + 1);
+        const __m256 sL = _mm256_add_ps(_mm256_add_ps(aL, _mm256_mul_ps(two, bL)), cL);
+        const __m256 sR = _mm256_add_ps(_mm256_add_ps(aR, _mm256_mul_ps(two, bR)), cR);
+        const __m256 dL = _mm256_sub_ps(aL, cL), dM = _mm256_sub_ps(aM, cM), dR = _mm256_sub_ps(aR, cR);
+        const __m256 sx = _mm256_mul_ps(_mm256_sub_ps(sL, sR), eighth);
+        const __m256 sy = _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(dL, _mm256_mul_ps(two, dM)), dR), eighth);
+        const __m256 slopeX = _mm256_mul_ps(_mm256_cvtepi32_ps(storeSlopesAvx2(sx)), scale);
+        const __m256 slopeY = _mm256_mul_ps(_mm256_cvtepi32_ps(storeSlopesAvx2(sy)), scale);
+
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + (x - dx)));
+        const __m256 baseX = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(p, 16), 16)), scale);
+        const __m256 baseY = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srai_epi32(p, 16)), scale);
+        const __m256i rx = storeSlopesAvx2(_mm256_add_ps(baseX, slopeX));
+        const __m256i ry = storeSlopesAvx2(_mm256_add_ps(baseY, slopeY));
+        const __m256i word = _mm256_or_si256(_mm256_slli_epi32(ry, 16), _mm256_and_si256(rx, lowHalf));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (x - dx)), word);
+    }
+    return x - x0;
+}
+#endif
+
+// Field columns first to last of one row: their Sobel slopes added onto base,
+// into out (both indexed by column - dx). scratch holds a row of slopes,
+// indexed by the field's columns.
+void addSobelRow(int first, int last, int width, const float* above, const float* at, const float* below,
+                 const Pixel* base, Pixel* out, int dx, Pixel* scratch)
+{
+    int bodyStart = first;
+    int bodyEnd = first;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (hasAvx2) {
+        // Columns with both neighbours inside the row.
+        bodyStart = std::max(first, 1);
+        bodyEnd = bodyStart + sobelAddAvx2(bodyStart, std::min(last, width - 2), above, at, below, base, out, dx);
+    }
+#endif
+    auto rest = [&](int from, int to) {
+        if (from > to)
+            return;
+        NormalMapper::sobelLine(from, to, width, above, at, below, scratch);
+        addSlopesRow(base + (from - dx), scratch + from, out + (from - dx), to - from + 1);
+    };
+    if (bodyEnd == bodyStart) {
+        rest(first, last);
+        return;
+    }
+    rest(first, bodyStart - 1);
+    rest(bodyEnd, last);
+}
+
 } // namespace
 
 void NormalMapper::addHeightSlopes(const FloatImage& heights, const QPoint& origin, const AngleImage& base,
@@ -335,15 +413,17 @@ void NormalMapper::addHeightSlopes(const FloatImage& heights, const QPoint& orig
                 std::memcpy(outLine, baseLine, sizeof(Pixel) * size_t(width));
                 continue;
             }
+            std::memcpy(outLine, baseLine, sizeof(Pixel) * size_t(area.left()));
             if (hasSlopes) {
                 const int fy = y + dy;
                 const float* at = h + qsizetype(fy) * fieldWidth;
                 const float* above = fy > 0 ? at - fieldWidth : at;
                 const float* below = fy < fieldHeight - 1 ? at + fieldWidth : at;
-                sobelLine(area.left() + dx, area.right() + dx, fieldWidth, above, at, below, slopes.data());
+                addSobelRow(area.left() + dx, area.right() + dx, fieldWidth, above, at, below, baseLine, outLine, dx,
+                            slopes.data());
+            } else {
+                addSlopesRow(baseLine + area.left(), slopesAtArea, outLine + area.left(), area.width());
             }
-            std::memcpy(outLine, baseLine, sizeof(Pixel) * size_t(area.left()));
-            addSlopesRow(baseLine + area.left(), slopesAtArea, outLine + area.left(), area.width());
             const int after = area.right() + 1;
             std::memcpy(outLine + after, baseLine + after, sizeof(Pixel) * size_t(width - after));
         }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -208,6 +209,8 @@ private slots:
     void contourAndHeights();
     void heightFieldOddInputs();
     void heightFieldIntoTarget();
+    void heightFieldMatchesDefinition_data();
+    void heightFieldMatchesDefinition();
     void reduceSemiTransparentParts();
     void reduceConvertsOtherFormats();
     void addBorder();
@@ -547,6 +550,51 @@ void TestDistanceField::heightFieldIntoTarget()
     QCOMPARE(padded.pixel(2, 0), 2.0f);
     QCOMPARE(padded.pixel(3, 0), 0.0f);
     QCOMPARE(padded.pixel(3, 2), 0.0f);
+}
+
+void TestDistanceField::heightFieldMatchesDefinition_data()
+{
+    QTest::addColumn<float>("width");
+    QTest::addColumn<float>("height");
+    QTest::newRow("bevel") << 16.0f << 16.0f;
+    QTest::newRow("sunken") << 9.0f << -27.5f;
+    QTest::newRow("width not in hundredths") << 3.337f << 2.0f;
+    QTest::newRow("width 0") << 0.0f << 5.0f;
+    QTest::newRow("widest") << 255.0f << 1020.0f;
+}
+
+void TestDistanceField::heightFieldMatchesDefinition()
+{
+    QFETCH(float, width);
+    QFETCH(float, height);
+    // Rows long enough for the vector paths, with every kind of sample at
+    // every column position: inside the profile, at and past its width, at the
+    // table's end, negative, undefined and unreached.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const QList<float> kinds{0.0f, 0.004f, 0.5f, width * 0.5f, width - 0.001f, width, width + 1.0f,
+                             std::nextafter(width, 0.0f), -0.0f, -3.0f, nan, inf, -inf, 1000000.0f, 1e30f};
+    FloatImage d(37, 11, 0.0f);
+    for (int y = 0; y < d.height(); ++y)
+        for (int x = 0; x < d.width(); ++x)
+            d.setPixel(x, y, kinds.at((x * 7 + y * 3) % kinds.size()));
+
+    const int n = int(100 * width);
+    const QList<float> table = DistanceField::calculateContour(n, height);
+    const FloatImage heights = DistanceField::distanceFieldToHeightField(d, width, height);
+    for (int y = 0; y < d.height(); ++y) {
+        for (int x = 0; x < d.width(); ++x) {
+            const float dist = d.pixel(x, y);
+            float expected = height;
+            if (!(dist >= width)) {
+                const float scaled = 100 * dist;
+                const double index = scaled >= 0 ? std::trunc(double(scaled)) : 0.0;
+                if (index < n)
+                    expected = table.at(int(index));
+            }
+            QCOMPARE(heights.pixel(x, y), expected);
+        }
+    }
 }
 
 void TestDistanceField::reduceSemiTransparentParts()
