@@ -142,10 +142,19 @@ namespace {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // Eight pixels at a time on processors that have AVX2; the same operations in
-// the same order as the four-wide path, so the same bits.
+// the same order as the four-wide path, so the same bits. Maps are mostly
+// flat: eight pixels equal to the last one converted take its colour
+// without the divisions.
 __attribute__((target("avx2"))) int slopesToColorsAvx2(const Pixel* in, quint32* out, int count, bool invertYAxis,
                                                         bool zAxis8Bit)
 {
+    if (count < 8)
+        return 0;
+    const __m256i lastLane = _mm256_set1_epi32(7);
+    quint32 firstWord;
+    std::memcpy(&firstWord, in, 4);
+    __m256i lastIn = _mm256_set1_epi32(int(firstWord));
+    __m256i lastOut = _mm256_set1_epi32(int(NormalMapper::slopeToColor(in[0], invertYAxis, zAxis8Bit)));
     const __m256 xScale = _mm256_set1_ps(slopeScale);
     const __m256 yScale = _mm256_set1_ps(invertYAxis ? slopeScale : -slopeScale);
     const __m256 one = _mm256_set1_ps(1.0f);
@@ -156,6 +165,10 @@ __attribute__((target("avx2"))) int slopesToColorsAvx2(const Pixel* in, quint32*
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(p, lastIn)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), lastOut);
+            continue;
+        }
         const __m256 x = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(p, 16), 16)), xScale);
         const __m256 y = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srai_epi32(p, 16)), yScale);
         const __m256 d = _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(x, x), _mm256_mul_ps(y, y)), one));
@@ -169,6 +182,8 @@ __attribute__((target("avx2"))) int slopesToColorsAvx2(const Pixel* in, quint32*
         const __m256i word = _mm256_or_si256(_mm256_or_si256(alpha, _mm256_slli_epi32(r, 16)),
                                              _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), word);
+        lastIn = _mm256_permutevar8x32_epi32(p, lastLane);
+        lastOut = _mm256_permutevar8x32_epi32(word, lastLane);
     }
     return i;
 }

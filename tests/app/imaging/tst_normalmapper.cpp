@@ -98,6 +98,7 @@ private slots:
     void colours_data();
     void colours();
     void coloursMatchDefinition();
+    void coloursOfFlatRuns();
     void coloursRectangleAndTarget();
     void coloursNullTargetThrows();
     void heightsToColours_data();
@@ -303,6 +304,34 @@ void TestNormalMapper::coloursMatchDefinition()
     for (bool invertY : {false, true})
         for (bool z8 : {false, true}) {
             QImage target(263, 301, QImage::Format_RGB32);
+            NormalMapper::angleImageToNormalMap(slopes, target, QRect(), invertY, z8);
+            for (int y = 0; y < slopes.height(); ++y)
+                for (int x = 0; x < slopes.width(); ++x)
+                    if (quint32(target.pixel(x, y)) != refColor(slopes.pixel(x, y), invertY, z8))
+                        QFAIL(qPrintable(QStringLiteral("differs at %1, %2").arg(x).arg(y)));
+        }
+}
+
+void TestNormalMapper::coloursOfFlatRuns()
+{
+    // Runs of equal slopes of every length and at every offset, broken by
+    // single pixels and by runs of another slope: each colour is its own pixel's.
+    const qint16 extremes[] = {-32768, 32767, 0, 300, -200};
+    AngleImage slopes(97, 40, Pixel(300, -200));
+    QRandomGenerator rng(4);
+    for (int y = 0; y < slopes.height(); ++y) {
+        int x = y % 11;
+        while (x < slopes.width()) {
+            const Pixel other(extremes[rng.bounded(5)], extremes[rng.bounded(5)]);
+            const int run = 1 + rng.bounded(y % 3 == 0 ? 3 : 17);
+            for (int i = 0; i < run && x < slopes.width(); ++i, ++x)
+                slopes.setPixel(x, y, other);
+            x += rng.bounded(20);
+        }
+    }
+    for (bool invertY : {false, true})
+        for (bool z8 : {false, true}) {
+            QImage target(97, 40, QImage::Format_RGB32);
             NormalMapper::angleImageToNormalMap(slopes, target, QRect(), invertY, z8);
             for (int y = 0; y < slopes.height(); ++y)
                 for (int x = 0; x < slopes.width(); ++x)
