@@ -18,13 +18,6 @@
 
 #include <new>
 
-namespace {
-
-// Results kept for reuse: the newest is shown and held by the worker, the
-// one before it may still be on its way out of the preview.
-constexpr qsizetype kKeptResults = 3;
-
-} // namespace
 
 FilterCreateRim::FilterCreateRim()
     : BodyJobFilter<RimParams>((FilterIcons::registerResources(), GSvgIcon(QStringLiteral(":/painttoolicons/create_rim.svg"))),
@@ -248,22 +241,11 @@ AngleImage FilterCreateRimAlgorithm::run(FilterCreateRim::RimParams params)
     settings.directionUp = params.directionUp;
     BevelChain::heights(distances, settings, mHeights);
     // The field's one-pixel border is left out.
-    AngleImage result = takeSpareResult(params.normalMap.size());
+    AngleImage result = mResults.take(params.normalMap.size());
     NormalMapper::addHeightSlopes(mHeights, QPoint(1, 1), params.normalMap, result);
-    mResults.append(result);
-    while (mResults.size() > kKeptResults)
-        mResults.removeFirst();
+    mResults.keep(result);
     mLastParams.insert(index, params);
     return result;
-}
-
-AngleImage FilterCreateRimAlgorithm::takeSpareResult(const QSize& size)
-{
-    for (qsizetype i = 0; i < mResults.size(); ++i) {
-        if (mResults.at(i).isDetached() && mResults.at(i).size() == size)
-            return mResults.takeAt(i);
-    }
-    return AngleImage();
 }
 
 void FilterCreateRimAlgorithm::releaseBuffers()

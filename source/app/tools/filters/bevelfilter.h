@@ -6,6 +6,7 @@
 #include "imaging/floatimage.h"
 #include "properties/notification/observer.h"
 #include "tools/filters/bodyjobfilter.h"
+#include "tools/filters/keptresults.h"
 
 #include <QHash>
 #include <QImage>
@@ -97,16 +98,12 @@ public:
     void releaseBuffers();
 
 private:
-    // A kept result that nobody else holds any longer, else an empty image.
-    AngleImage takeSpareResult(const QSize& size);
-
     QHash<int, FloatImage> mDistanceFields;
     QHash<int, FilterCreateRim::RimParams> mLastParams;
     int mDistanceFieldsComputed = 0;
-    // While a slider moves, every job needs the same full-size blocks again:
-    // the heights, and a result, which the preview and the worker still hold
-    // for a job or two. Writing into blocks the process already has costs no
-    // fresh pages and no filling before the job's own pass.
+    // While a slider moves, every job needs the same full-size blocks again.
+    // Writing into blocks the process already has costs no fresh pages and no
+    // filling before the job's own pass.
     FloatImage mHeights;
-    QList<AngleImage> mResults;
+    KeptResults mResults;
 };
