@@ -215,10 +215,12 @@ double parallelCopyMs(size_t bytes)
 
 // A bevel slider move as the program shows it: the job on the filter's worker,
 // its distance field from the cache, then the body's processor laying the
-// result over the stored map and turning it into colours.
+// result over the stored map and turning it into colours. Arguments: size,
+// smoothness (0 leaves the height blur out).
 void BM_BevelSliderUpdate(benchmark::State& state)
 {
     const int n = int(state.range(0));
+    const int smoothness = int(state.range(1));
     Project project;
     auto* body = new Body(&project);
     body->sprite()->setLoadedImage(makeSprite(n));
@@ -234,7 +236,7 @@ void BM_BevelSliderUpdate(benchmark::State& state)
     p.mask = FloatImage(n, n, 1.0f);
     p.rimWidth = kRimWidth;
     p.rimHeight = 100;
-    p.smoothness = kSmoothness;
+    p.smoothness = smoothness;
     p.bodyIndex = 0;
     FilterCreateRimAlgorithm algorithm;
     AsyncUpdateThread<FilterCreateRim::RimParams, AngleImage> worker(&algorithm, false);
@@ -262,7 +264,12 @@ void BM_BevelSliderUpdate(benchmark::State& state)
     state.counters["copy_ms"] = copyMs;
     state.counters["ratio"] = updateMs / copyMs;
 }
-BENCHMARK(BM_BevelSliderUpdate)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BevelSliderUpdate)
+    ->Args({1024, kSmoothness})
+    ->Args({4096, kSmoothness})
+    ->Args({4096, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_EmbossJob(benchmark::State& state)
 {
