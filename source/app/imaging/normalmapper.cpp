@@ -336,6 +336,7 @@ __attribute__((target("avx2"))) int sobelAddAvx2(int x0, int lastVector, const f
     const __m256 eighth = _mm256_set1_ps(0.125f);
     const __m256 scale = _mm256_set1_ps(slopeScale);
     const __m256i lowHalf = _mm256_set1_epi32(0xffff);
+    const __m256i maxStored = _mm256_set1_epi16(SlopeMath::maxStoredSlope);
     int x = x0;
     for (; x + 7 <= lastVector; x += 8) {
         const __m256 aL = _mm256_loadu_ps(above + x - 1), bL = _mm256_loadu_ps(at + x - 1);
@@ -348,10 +349,18 @@ __attribute__((target("avx2"))) int sobelAddAvx2(int x0, int lastVector, const f
         const __m256 dL = _mm256_sub_ps(aL, cL), dM = _mm256_sub_ps(aM, cM), dR = _mm256_sub_ps(aR, cR);
         const __m256 sx = _mm256_mul_ps(_mm256_sub_ps(sL, sR), eighth);
         const __m256 sy = _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(dL, _mm256_mul_ps(two, dM)), dR), eighth);
-        const __m256 slopeX = _mm256_mul_ps(_mm256_cvtepi32_ps(storeSlopesAvx2(sx)), scale);
-        const __m256 slopeY = _mm256_mul_ps(_mm256_cvtepi32_ps(storeSlopesAvx2(sy)), scale);
-
+        const __m256i storedX = storeSlopesAvx2(sx);
+        const __m256i storedY = storeSlopesAvx2(sy);
         const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + (x - dx)));
+        // Flat heights add nothing: the sum is base itself wherever base is
+        // inside the stored range, which it nearly always is.
+        const __m256i anySlope = _mm256_or_si256(storedX, storedY);
+        if (_mm256_testz_si256(anySlope, anySlope) && _mm256_movemask_epi8(_mm256_cmpgt_epi16(p, maxStored)) == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (x - dx)), p);
+            continue;
+        }
+        const __m256 slopeX = _mm256_mul_ps(_mm256_cvtepi32_ps(storedX), scale);
+        const __m256 slopeY = _mm256_mul_ps(_mm256_cvtepi32_ps(storedY), scale);
         const __m256 baseX = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(p, 16), 16)), scale);
         const __m256 baseY = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srai_epi32(p, 16)), scale);
         const __m256i rx = storeSlopesAvx2(_mm256_add_ps(baseX, slopeX));

@@ -222,13 +222,15 @@ void TestNormalMapper::slopesAddedOntoBase_data()
     QTest::addColumn<QSize>("fieldSize");
     QTest::addColumn<QSize>("baseSize");
     QTest::addColumn<QPoint>("origin");
-    QTest::newRow("bevel layout, in bands") << QSize(519, 302) << QSize(517, 300) << QPoint(1, 1);
-    QTest::newRow("same size") << QSize(31, 17) << QSize(31, 17) << QPoint(0, 0);
-    QTest::newRow("field smaller than base") << QSize(20, 10) << QSize(30, 30) << QPoint(1, 1);
-    QTest::newRow("field larger than base") << QSize(50, 50) << QSize(20, 20) << QPoint(5, 7);
-    QTest::newRow("origin outside the field") << QSize(20, 20) << QSize(10, 10) << QPoint(25, 3);
-    QTest::newRow("empty field") << QSize(0, 0) << QSize(9, 4) << QPoint(1, 1);
-    QTest::newRow("single pixel") << QSize(3, 3) << QSize(1, 1) << QPoint(1, 1);
+    QTest::addColumn<bool>("flat");
+    QTest::newRow("bevel layout, in bands") << QSize(519, 302) << QSize(517, 300) << QPoint(1, 1) << false;
+    QTest::newRow("flat field with hills") << QSize(131, 42) << QSize(129, 40) << QPoint(1, 1) << true;
+    QTest::newRow("same size") << QSize(31, 17) << QSize(31, 17) << QPoint(0, 0) << false;
+    QTest::newRow("field smaller than base") << QSize(20, 10) << QSize(30, 30) << QPoint(1, 1) << false;
+    QTest::newRow("field larger than base") << QSize(50, 50) << QSize(20, 20) << QPoint(5, 7) << false;
+    QTest::newRow("origin outside the field") << QSize(20, 20) << QSize(10, 10) << QPoint(25, 3) << false;
+    QTest::newRow("empty field") << QSize(0, 0) << QSize(9, 4) << QPoint(1, 1) << false;
+    QTest::newRow("single pixel") << QSize(3, 3) << QSize(1, 1) << QPoint(1, 1) << false;
 }
 
 void TestNormalMapper::slopesAddedOntoBase()
@@ -236,7 +238,14 @@ void TestNormalMapper::slopesAddedOntoBase()
     QFETCH(QSize, fieldSize);
     QFETCH(QSize, baseSize);
     QFETCH(QPoint, origin);
-    const FloatImage heights = randomHeights(fieldSize.width(), fieldSize.height(), 5);
+    QFETCH(bool, flat);
+    FloatImage heights = randomHeights(fieldSize.width(), fieldSize.height(), 5);
+    if (flat) {
+        // Level ground with a few hills: most runs of eight add no slope at all.
+        heights = FloatImage(fieldSize, 7.5f);
+        for (int i = 0; i < 12; ++i)
+            heights.setPixel((i * 37) % fieldSize.width(), (i * 11) % fieldSize.height(), 7.5f + float(i * 40));
+    }
     // Extreme components show the clamping of the sum, also where no slope is added.
     const AngleImage base = randomSlopes(baseSize.width(), baseSize.height(), 6);
     const AngleImage baseBefore = base.subImage(base.rect());
