@@ -1123,14 +1123,25 @@ __attribute__((target("avx2"))) int heightsAvx2(const float* s, float* d, int co
     const __m256 hundred = _mm256_set1_ps(100.0f);
     const __m256 zero = _mm256_setzero_ps();
     const __m256 entries = _mm256_set1_ps(float(n));
+    // Most samples lie past the rim or outside the sprite.
+    const __m256 edge = n > 0 ? _mm256_set1_ps(t[0]) : heights;
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256 dist = _mm256_loadu_ps(s + i);
         const __m256 full = _mm256_cmp_ps(dist, widths, _CMP_GE_OQ);
+        const int fullLanes = _mm256_movemask_ps(full);
+        if (fullLanes == 0xff) {
+            _mm256_storeu_ps(d + i, heights);
+            continue;
+        }
         const __m256 scaled = _mm256_mul_ps(hundred, dist);
         const __m256 inside = _mm256_cmp_ps(scaled, zero, _CMP_GE_OQ);
         // Below zero or undefined: index 0; past the table: the full height.
         const __m256 index = _mm256_and_ps(scaled, inside);
+        if (fullLanes == 0 && _mm256_movemask_ps(_mm256_cmp_ps(index, zero, _CMP_EQ_OQ)) == 0xff) {
+            _mm256_storeu_ps(d + i, edge);
+            continue;
+        }
         const __m256 inTable = _mm256_cmp_ps(index, entries, _CMP_LT_OQ);
         const __m256i indices = _mm256_cvttps_epi32(_mm256_and_ps(index, inTable));
         const __m256 read = _mm256_mask_i32gather_ps(heights, t, indices, _mm256_andnot_ps(full, inTable), 4);

@@ -574,10 +574,11 @@ void TestDistanceField::heightFieldMatchesDefinition()
     const float inf = std::numeric_limits<float>::infinity();
     const QList<float> kinds{0.0f, 0.004f, 0.5f, width * 0.5f, width - 0.001f, width, width + 1.0f,
                              std::nextafter(width, 0.0f), -0.0f, -3.0f, nan, inf, -inf, 1000000.0f, 1e30f};
-    FloatImage d(37, 11, 0.0f);
+    // The lower rows hold runs of nine equal samples, at every offset.
+    FloatImage d(37, 20, 0.0f);
     for (int y = 0; y < d.height(); ++y)
         for (int x = 0; x < d.width(); ++x)
-            d.setPixel(x, y, kinds.at((x * 7 + y * 3) % kinds.size()));
+            d.setPixel(x, y, kinds.at(((y < 11 ? x : (x + y) / 9) * 7 + y * 3) % kinds.size()));
 
     const int n = int(100 * width);
     const QList<float> table = DistanceField::calculateContour(n, height);
