@@ -1,7 +1,17 @@
 // The bevel and emboss filters' whole jobs on one sprite (sprite to added
 // slopes), each against the same steps done with OpenCV alone in the same run
-// (counter "ratio" = job / OpenCV steps).
+// (counter "ratio" = job / OpenCV steps); the bevel slider's whole update
+// against a parallel copy of the map's bytes (counter "ratio" = update / copy).
+// --keep-freed-buffers: the allocator settings the program makes at start-up.
+#include "base/asyncupdatethread.h"
 #include "imaging/blur.h"
+#include "imaging/largebuffers.h"
+#include "imaging/parallelrows.h"
+#include "project/body.h"
+#include "project/normalmapprocessor.h"
+#include "project/project.h"
+#include "project/propertyangleimage.h"
+#include "project/sprite.h"
 #include "tools/filters/bevelfilter.h"
 #include "tools/filters/embossfilter.h"
 
@@ -16,6 +26,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -182,6 +195,82 @@ void BM_BevelJobCached(benchmark::State& state)
 }
 BENCHMARK(BM_BevelJobCached)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Fastest of a few copies of that many bytes between buffers already touched,
+// in the bands of 4096-byte rows the imaging core's passes use.
+double parallelCopyMs(size_t bytes)
+{
+    std::vector<char> source(bytes, 1);
+    std::vector<char> target(bytes, 2);
+    constexpr size_t row = 4096;
+    const int rows = int((bytes + row - 1) / row);
+    return bestMs(5, [&] {
+        ParallelRows::forEachBand(0, rows, row / 4, [&](int first, int end) {
+            const size_t from = size_t(first) * row;
+            const size_t to = std::min(bytes, size_t(end) * row);
+            std::memcpy(target.data() + from, source.data() + from, to - from);
+        });
+        benchmark::DoNotOptimize(target.data());
+    });
+}
+
+// A bevel slider move as the program shows it: the job on the filter's worker,
+// its distance field from the cache, then the body's processor laying the
+// result over the stored map and turning it into colours. Arguments: size,
+// smoothness (0 leaves the height blur out).
+void BM_BevelSliderUpdate(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const int smoothness = int(state.range(1));
+    Project project;
+    auto* body = new Body(&project);
+    body->sprite()->setLoadedImage(makeSprite(n));
+    body->paintedNormalMap()->setImageWithoutUndoAndAnnounceChange(AngleImage(n, n, AngleImage::Pixel(300, -200)));
+    project.bodies()->addWithoutUndo(body);
+    NormalMapProcessor processor(body, false, false);
+    processor.waitForCompletion();
+
+    FilterCreateRim::RimParams p;
+    p.image = body->sprite()->image();
+    p.boundingBox = p.image.rect();
+    p.normalMap = body->paintedNormalMap()->image();
+    p.mask = FloatImage(n, n, 1.0f);
+    p.rimWidth = kRimWidth;
+    p.rimHeight = 100;
+    p.smoothness = smoothness;
+    p.bodyIndex = 0;
+    FilterCreateRimAlgorithm algorithm;
+    AsyncUpdateThread<FilterCreateRim::RimParams, AngleImage> worker(&algorithm, false);
+    auto move = [&] {
+        p.rimHeight = p.rimHeight >= 400 ? 25 : p.rimHeight + 1;
+        worker.startUpdate(p);
+        worker.waitForCompletion();
+        processor.setTemporaryNormalMap(worker.lastResult(), worker.lastResultParameters().boundingBox);
+        processor.waitForCompletion();
+    };
+    // The first moves compute the distance field and fill the kept buffers.
+    for (int i = 0; i < 4; ++i)
+        move();
+
+    const double copyMs = parallelCopyMs(size_t(n) * size_t(n) * sizeof(AngleImage::Pixel));
+    double total = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        move();
+        total += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        benchmark::DoNotOptimize(processor.normalMap().constBits());
+    }
+    const double updateMs = total / double(state.iterations());
+    state.counters["update_ms"] = updateMs;
+    state.counters["copy_ms"] = copyMs;
+    state.counters["ratio"] = updateMs / copyMs;
+}
+BENCHMARK(BM_BevelSliderUpdate)
+    ->Args({1024, kSmoothness})
+    ->Args({4096, kSmoothness})
+    ->Args({4096, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 void BM_EmbossJob(benchmark::State& state)
 {
     const int n = int(state.range(0));
@@ -219,6 +308,14 @@ BENCHMARK(BM_EmbossJob)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->Us
 
 int main(int argc, char** argv)
 {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--keep-freed-buffers") == 0)
+            LargeBuffers::keepFreedBuffers();
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

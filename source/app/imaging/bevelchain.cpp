@@ -15,15 +15,28 @@ FloatImage BevelChain::distanceField(const QImage& image, const FloatImage& mask
         image, mask, tileMode ? DistanceField::BorderRepeat : DistanceField::BorderTransparent);
 }
 
+namespace {
+
+float rimHeight(const BevelChain::Settings& settings)
+{
+    const float height = float(settings.rimWidth) * float(settings.rimHeight) / 100.0f;
+    return settings.directionUp ? height : -height;
+}
+
+} // namespace
+
 FloatImage BevelChain::heights(FloatImage distances, const Settings& settings)
 {
-    float height = float(settings.rimWidth) * float(settings.rimHeight) / 100.0f;
-    if (!settings.directionUp)
-        height = -height;
-    FloatImage heights
-        = DistanceField::distanceFieldToHeightField(std::move(distances), float(settings.rimWidth), height);
+    FloatImage heights = DistanceField::distanceFieldToHeightField(std::move(distances), float(settings.rimWidth),
+                                                                   rimHeight(settings));
     Blur::gaussianBlur(heights, settings.smoothness);
     return heights;
+}
+
+void BevelChain::heights(const FloatImage& distances, const Settings& settings, FloatImage& target)
+{
+    DistanceField::distanceFieldToHeightField(distances, float(settings.rimWidth), rimHeight(settings), target);
+    Blur::gaussianBlur(target, settings.smoothness);
 }
 
 QImage BevelChain::normalMap(const QImage& sprite, const Settings& settings)

@@ -31,6 +31,9 @@ public:
     // The rim's quarter-circle heights over a distance field, smoothed. An
     // unshared field is turned into the heights in place.
     static FloatImage heights(FloatImage distances, const Settings& settings);
+    // The same heights written into target, whose block is reused when nobody
+    // else holds it and it has the field's size.
+    static void heights(const FloatImage& distances, const Settings& settings, FloatImage& target);
 
     // The normal map of a sprite's bevel (no selection, no painted map under it),
     // transparent where the sprite is. Throws OutOfMemoryError.

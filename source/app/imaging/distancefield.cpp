@@ -1,6 +1,7 @@
 #include "imaging/distancefield.h"
 
 #include "base/error.h"
+#include "imaging/freshpixels.h"
 #include "imaging/opencvimageconversion.h"
 #include "imaging/parallelrows.h"
 
@@ -18,6 +19,10 @@
 #include <memory>
 #include <new>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -1095,6 +1100,60 @@ QList<float> DistanceField::calculateContour(int n, float height)
 
 namespace {
 
+// The height of one distance over a profile table of n entries.
+inline float heightOf(float dist, float width, float height, const float* t, int n)
+{
+    if (dist >= width)
+        return height;
+    const float scaled = 100 * dist;
+    // Negative or undefined distances read the edge of the profile; an index
+    // past the table (also one too large for an int) is the full height.
+    if (!(scaled >= 0))
+        return n > 0 ? t[0] : height;
+    return scaled < float(n) ? t[int(scaled)] : height;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// heightOf for eight samples at a time; returns how many it did.
+__attribute__((target("avx2"))) int heightsAvx2(const float* s, float* d, int count, float width, float height,
+                                                 const float* t, int n)
+{
+    const __m256 widths = _mm256_set1_ps(width);
+    const __m256 heights = _mm256_set1_ps(height);
+    const __m256 hundred = _mm256_set1_ps(100.0f);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 entries = _mm256_set1_ps(float(n));
+    // Most samples lie past the rim or outside the sprite.
+    const __m256 edge = n > 0 ? _mm256_set1_ps(t[0]) : heights;
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 dist = _mm256_loadu_ps(s + i);
+        const __m256 full = _mm256_cmp_ps(dist, widths, _CMP_GE_OQ);
+        const int fullLanes = _mm256_movemask_ps(full);
+        if (fullLanes == 0xff) {
+            _mm256_storeu_ps(d + i, heights);
+            continue;
+        }
+        const __m256 scaled = _mm256_mul_ps(hundred, dist);
+        const __m256 inside = _mm256_cmp_ps(scaled, zero, _CMP_GE_OQ);
+        // Below zero or undefined: index 0; past the table: the full height.
+        const __m256 index = _mm256_and_ps(scaled, inside);
+        if (fullLanes == 0 && _mm256_movemask_ps(_mm256_cmp_ps(index, zero, _CMP_EQ_OQ)) == 0xff) {
+            _mm256_storeu_ps(d + i, edge);
+            continue;
+        }
+        const __m256 inTable = _mm256_cmp_ps(index, entries, _CMP_LT_OQ);
+        const __m256i indices = _mm256_cvttps_epi32(_mm256_and_ps(index, inTable));
+        const __m256 read = _mm256_mask_i32gather_ps(heights, t, indices, _mm256_andnot_ps(full, inTable), 4);
+        _mm256_storeu_ps(d + i, _mm256_blendv_ps(read, heights, full));
+    }
+    return i;
+}
+
+// Static initialisers may run before the library has looked at the processor.
+const bool hasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+#endif
+
 // Heights of the samples src into dst, which may be src itself.
 void heightsOf(const float* s, float* d, int w, int h, float width, float height)
 {
@@ -1105,17 +1164,13 @@ void heightsOf(const float* s, float* d, int w, int h, float width, float height
         for (int y = first; y < end; ++y) {
             const float* sl = s + qsizetype(y) * w;
             float* dl = d + qsizetype(y) * w;
-            for (int x = 0; x < w; ++x) {
-                const float dist = sl[x];
-                if (dist >= width) {
-                    dl[x] = height;
-                    continue;
-                }
-                const float scaled = 100 * dist;
-                // Negative or undefined distances read the edge of the profile.
-                const int i = scaled >= 0 ? int(scaled) : 0;
-                dl[x] = i < n ? t[i] : height;
-            }
+            int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (hasAvx2)
+                x = heightsAvx2(sl, dl, w, width, height, t, n);
+#endif
+            for (; x < w; ++x)
+                dl[x] = heightOf(sl[x], width, height, t, n);
         }
     });
 }
@@ -1124,13 +1179,27 @@ void heightsOf(const float* s, float* d, int w, int h, float width, float height
 
 FloatImage DistanceField::distanceFieldToHeightField(const FloatImage& distances, float width, float height)
 {
-    const int w = distances.size().width();
-    const int h = distances.size().height();
+    FloatImage heights;
+    distanceFieldToHeightField(distances, width, height, heights);
+    return heights;
+}
+
+void DistanceField::distanceFieldToHeightField(const FloatImage& distances, float width, float height,
+                                               FloatImage& target)
+{
+    const int w = distances.width();
+    const int h = distances.height();
     const QList<float> src = distances.pixels();
-    QList<float> out;
-    out.resize(qsizetype(w) * h);
-    heightsOf(src.constData(), out.data(), w, h, width, height);
-    return FloatImage(w, h, out);
+    if (src.size() < qsizetype(w) * h) {
+        // A list shorter than the image: heights of what is there, zero-padded.
+        QList<float> out(qsizetype(w) * h, 0.0f);
+        heightsOf(src.constData(), out.data(), int(src.size()), 1, width, height);
+        target = FloatImage(w, h, out);
+        return;
+    }
+    // A target that shares the distances is never detached, so it gets a block of its own.
+    FreshPixels::reuseOrAllocate(target, w, h);
+    heightsOf(src.constData(), target.data(), w, h, width, height);
 }
 
 FloatImage DistanceField::distanceFieldToHeightField(FloatImage&& distances, float width, float height)

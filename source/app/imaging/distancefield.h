@@ -45,6 +45,10 @@ public:
     // Distances of a coverage image, w * h of them; null when memory ran out.
     static std::unique_ptr<double[], FreeDeleter> distanceField(const double* coverage, int w, int h);
     static FloatImage distanceFieldToHeightField(const FloatImage& distances, float width, float height);
+    // The same heights written into target, whose block is reused when nobody
+    // else holds it and it has the field's size.
+    static void distanceFieldToHeightField(const FloatImage& distances, float width, float height,
+                                           FloatImage& target);
     // The same heights; an unshared field becomes them in place instead of in a new image.
     static FloatImage distanceFieldToHeightField(FloatImage&& distances, float width, float height);
     static QList<float> calculateContour(int n, float height);

@@ -1,12 +1,14 @@
 #include "imaging/normalmapper.h"
 
 #include "base/error.h"
+#include "imaging/freshpixels.h"
 #include "imaging/imagecover.h"
 #include "imaging/parallelrows.h"
 #include "imaging/slopemath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -140,10 +142,19 @@ namespace {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // Eight pixels at a time on processors that have AVX2; the same operations in
-// the same order as the four-wide path, so the same bits.
+// the same order as the four-wide path, so the same bits. Maps are mostly
+// flat: eight pixels equal to the last one converted take its colour
+// without the divisions.
 __attribute__((target("avx2"))) int slopesToColorsAvx2(const Pixel* in, quint32* out, int count, bool invertYAxis,
                                                         bool zAxis8Bit)
 {
+    if (count < 8)
+        return 0;
+    const __m256i lastLane = _mm256_set1_epi32(7);
+    quint32 firstWord;
+    std::memcpy(&firstWord, in, 4);
+    __m256i lastIn = _mm256_set1_epi32(int(firstWord));
+    __m256i lastOut = _mm256_set1_epi32(int(NormalMapper::slopeToColor(in[0], invertYAxis, zAxis8Bit)));
     const __m256 xScale = _mm256_set1_ps(slopeScale);
     const __m256 yScale = _mm256_set1_ps(invertYAxis ? slopeScale : -slopeScale);
     const __m256 one = _mm256_set1_ps(1.0f);
@@ -154,6 +165,10 @@ __attribute__((target("avx2"))) int slopesToColorsAvx2(const Pixel* in, quint32*
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(p, lastIn)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), lastOut);
+            continue;
+        }
         const __m256 x = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(p, 16), 16)), xScale);
         const __m256 y = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srai_epi32(p, 16)), yScale);
         const __m256 d = _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(x, x), _mm256_mul_ps(y, y)), one));
@@ -167,6 +182,8 @@ __attribute__((target("avx2"))) int slopesToColorsAvx2(const Pixel* in, quint32*
         const __m256i word = _mm256_or_si256(_mm256_or_si256(alpha, _mm256_slli_epi32(r, 16)),
                                              _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), word);
+        lastIn = _mm256_permutevar8x32_epi32(p, lastLane);
+        lastOut = _mm256_permutevar8x32_epi32(word, lastLane);
     }
     return i;
 }
@@ -269,6 +286,170 @@ void NormalMapper::heightMapToNormalMap(const FloatImage& heights, const QPoint&
             quint32* line = reinterpret_cast<quint32*>(bits + (y - origin.y()) * bytesPerLine);
             slopesToColorsRow(slopes.data() + area.left(), line + (area.left() - origin.x()), area.width(),
                               invertYAxis, zAxis8Bit);
+        }
+    });
+}
+
+namespace {
+
+// out = base + slopes per component, by the rule of AngleBlendMode::Add.
+void addSlopesRow(const Pixel* base, const Pixel* slopes, Pixel* out, int count)
+{
+    int i = 0;
+#if LUMARETTO_SSE2
+    const __m128 scale = _mm_set1_ps(slopeScale);
+    auto low = [&](__m128i v) { return _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16)), scale); };
+    auto high = [&](__m128i v) { return _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16)), scale); };
+    for (; i + 4 <= count; i += 4) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slopes + i));
+        const __m128 lo = _mm_add_ps(low(b), low(s));
+        const __m128 hi = _mm_add_ps(high(b), high(s));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(storeSlopes(lo), storeSlopes(hi)));
+    }
+#endif
+    for (; i < count; ++i) {
+        out[i] = Pixel(SlopeMath::storeSlope(float(base[i].x) * slopeScale + float(slopes[i].x) * slopeScale),
+                       SlopeMath::storeSlope(float(base[i].y) * slopeScale + float(slopes[i].y) * slopeScale));
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) inline __m256i storeSlopesAvx2(__m256 v)
+{
+    v = _mm256_max_ps(v, _mm256_set1_ps(-128.0f)); // NaN gives -128, as in the scalar rule
+    v = _mm256_min_ps(v, _mm256_set1_ps(127.0f));
+    const __m256 s = _mm256_mul_ps(v, _mm256_set1_ps(256.0f));
+    const __m256 half = _mm256_or_ps(_mm256_and_ps(s, _mm256_set1_ps(-0.0f)), _mm256_set1_ps(0.5f));
+    return _mm256_cvttps_epi32(_mm256_add_ps(s, half));
+}
+
+// Sobel slopes of eight field columns at a time added onto base, as sobelLine
+// and addSlopesRow do it one after the other (the same operations in the same
+// order, so the same bits). Columns x0 on while x + 7 <= lastVector, which
+// keeps every read inside the row; base and out are indexed by column - dx.
+// Returns how many columns it did.
+__attribute__((target("avx2"))) int sobelAddAvx2(int x0, int lastVector, const float* above, const float* at,
+                                                  const float* below, const Pixel* base, Pixel* out, int dx)
+{
+    const __m256 two = _mm256_set1_ps(2.0f);
+    const __m256 eighth = _mm256_set1_ps(0.125f);
+    const __m256 scale = _mm256_set1_ps(slopeScale);
+    const __m256i lowHalf = _mm256_set1_epi32(0xffff);
+    const __m256i maxStored = _mm256_set1_epi16(SlopeMath::maxStoredSlope);
+    int x = x0;
+    for (; x + 7 <= lastVector; x += 8) {
+        const __m256 aL = _mm256_loadu_ps(above + x - 1), bL = _mm256_loadu_ps(at + x - 1);
+        const __m256 cL = _mm256_loadu_ps(below + x - 1);
+        const __m256 aM = _mm256_loadu_ps(above + x), cM = _mm256_loadu_ps(below + x);
+        const __m256 aR = _mm256_loadu_ps(above + x + 1), bR = _mm256_loadu_ps(at + x + 1);
+        const __m256 cR = _mm256_loadu_ps(below + x + 1);
+        const __m256 sL = _mm256_add_ps(_mm256_add_ps(aL, _mm256_mul_ps(two, bL)), cL);
+        const __m256 sR = _mm256_add_ps(_mm256_add_ps(aR, _mm256_mul_ps(two, bR)), cR);
+        const __m256 dL = _mm256_sub_ps(aL, cL), dM = _mm256_sub_ps(aM, cM), dR = _mm256_sub_ps(aR, cR);
+        const __m256 sx = _mm256_mul_ps(_mm256_sub_ps(sL, sR), eighth);
+        const __m256 sy = _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(dL, _mm256_mul_ps(two, dM)), dR), eighth);
+        const __m256i storedX = storeSlopesAvx2(sx);
+        const __m256i storedY = storeSlopesAvx2(sy);
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + (x - dx)));
+        // Flat heights add nothing: the sum is base itself wherever base is
+        // inside the stored range, which it nearly always is.
+        const __m256i anySlope = _mm256_or_si256(storedX, storedY);
+        if (_mm256_testz_si256(anySlope, anySlope) && _mm256_movemask_epi8(_mm256_cmpgt_epi16(p, maxStored)) == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (x - dx)), p);
+            continue;
+        }
+        const __m256 slopeX = _mm256_mul_ps(_mm256_cvtepi32_ps(storedX), scale);
+        const __m256 slopeY = _mm256_mul_ps(_mm256_cvtepi32_ps(storedY), scale);
+        const __m256 baseX = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(p, 16), 16)), scale);
+        const __m256 baseY = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srai_epi32(p, 16)), scale);
+        const __m256i rx = storeSlopesAvx2(_mm256_add_ps(baseX, slopeX));
+        const __m256i ry = storeSlopesAvx2(_mm256_add_ps(baseY, slopeY));
+        const __m256i word = _mm256_or_si256(_mm256_slli_epi32(ry, 16), _mm256_and_si256(rx, lowHalf));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (x - dx)), word);
+    }
+    return x - x0;
+}
+#endif
+
+// Field columns first to last of one row: their Sobel slopes added onto base,
+// into out (both indexed by column - dx). scratch holds a row of slopes,
+// indexed by the field's columns.
+void addSobelRow(int first, int last, int width, const float* above, const float* at, const float* below,
+                 const Pixel* base, Pixel* out, int dx, Pixel* scratch)
+{
+    int bodyStart = first;
+    int bodyEnd = first;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (hasAvx2) {
+        // Columns with both neighbours inside the row.
+        bodyStart = std::max(first, 1);
+        bodyEnd = bodyStart + sobelAddAvx2(bodyStart, std::min(last, width - 2), above, at, below, base, out, dx);
+    }
+#endif
+    auto rest = [&](int from, int to) {
+        if (from > to)
+            return;
+        NormalMapper::sobelLine(from, to, width, above, at, below, scratch);
+        addSlopesRow(base + (from - dx), scratch + from, out + (from - dx), to - from + 1);
+    };
+    if (bodyEnd == bodyStart) {
+        rest(first, last);
+        return;
+    }
+    rest(first, bodyStart - 1);
+    rest(bodyEnd, last);
+}
+
+} // namespace
+
+void NormalMapper::addHeightSlopes(const FloatImage& heights, const QPoint& origin, const AngleImage& base,
+                                   AngleImage& target)
+{
+    // The part of base that receives slopes, and where its slopes start in the field.
+    const QRect source = QRect(origin, base.size()) & heights.rect();
+    const QRect area = QRect(QPoint(0, 0), source.size()) & imageCover(base);
+    if (area.isEmpty()) {
+        target = base;
+        return;
+    }
+    // A field without all its samples has no slopes: only the clamping remains.
+    const bool hasSlopes = !imageCover(heights).isEmpty();
+    const int dx = source.left();
+    const int dy = source.top();
+    const int width = base.width();
+    const int fieldWidth = heights.width();
+    const int fieldHeight = heights.height();
+    // The caller may hand in base itself as the target: it then gets a block of its own.
+    const AngleImage in = base;
+    FreshPixels::reuseOrAllocate(target, base.width(), base.height());
+    const Pixel* b = in.constData();
+    Pixel* out = target.data();
+    const float* h = heights.constData();
+    ParallelRows::forEachBand(0, base.height(), width, [&](int first, int end) {
+        // One row of slopes at a time, indexed by the field's columns.
+        std::vector<Pixel> slopes(static_cast<size_t>(std::max(fieldWidth, area.right() + dx + 1)), Pixel());
+        Pixel* slopesAtArea = slopes.data() + area.left() + dx;
+        for (int y = first; y < end; ++y) {
+            const Pixel* baseLine = b + qsizetype(y) * width;
+            Pixel* outLine = out + qsizetype(y) * width;
+            if (y < area.top() || y > area.bottom()) {
+                std::memcpy(outLine, baseLine, sizeof(Pixel) * size_t(width));
+                continue;
+            }
+            std::memcpy(outLine, baseLine, sizeof(Pixel) * size_t(area.left()));
+            if (hasSlopes) {
+                const int fy = y + dy;
+                const float* at = h + qsizetype(fy) * fieldWidth;
+                const float* above = fy > 0 ? at - fieldWidth : at;
+                const float* below = fy < fieldHeight - 1 ? at + fieldWidth : at;
+                addSobelRow(area.left() + dx, area.right() + dx, fieldWidth, above, at, below, baseLine, outLine, dx,
+                            slopes.data());
+            } else {
+                addSlopesRow(baseLine + area.left(), slopesAtArea, outLine + area.left(), area.width());
+            }
+            const int after = area.right() + 1;
+            std::memcpy(outLine + after, baseLine + after, sizeof(Pixel) * size_t(width - after));
         }
     });
 }

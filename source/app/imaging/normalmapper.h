@@ -32,6 +32,15 @@ public:
     static void heightMapToNormalMap(const FloatImage& heights, const QPoint& origin, QImage& target,
                                      bool invertYAxis, bool zAxis8Bit);
 
+    // The Sobel slopes of the heights from origin on added onto base, clamped
+    // per component, into target (base's size): the values of
+    // heightMapToAngleImage over the whole field and then of a copy of base
+    // with AngleImagePainter::blit<AngleBlendMode::Add> of the slopes from
+    // origin on, without the slope image and the copy between them. The target's
+    // block is reused when nobody else holds it. Throws OutOfMemoryError.
+    static void addHeightSlopes(const FloatImage& heights, const QPoint& origin, const AngleImage& base,
+                                AngleImage& target);
+
     // Slopes of a normal-map image; the target takes the image's size.
     static void normalMapToAngleImage(const QImage& normalMap, AngleImage& target);
 

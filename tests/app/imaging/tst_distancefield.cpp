@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -207,6 +208,9 @@ private slots:
     void coverageEntryPoint();
     void contourAndHeights();
     void heightFieldOddInputs();
+    void heightFieldIntoTarget();
+    void heightFieldMatchesDefinition_data();
+    void heightFieldMatchesDefinition();
     void reduceSemiTransparentParts();
     void reduceConvertsOtherFormats();
     void addBorder();
@@ -502,6 +506,96 @@ void TestDistanceField::heightFieldOddInputs()
     // Width 0: every distance is at least the width, so everything is at full height.
     QVERIFY(DistanceField::distanceFieldToHeightField(FloatImage(3, 2, 0.0f), 0.0f, 5.0f).hasUniformValue(5.0f));
     QVERIFY(DistanceField::distanceFieldToHeightField(FloatImage(), 4.0f, 2.0f).isEmpty());
+}
+
+void TestDistanceField::heightFieldIntoTarget()
+{
+    FloatImage d(300, 200, 0.0f);
+    for (int y = 0; y < d.height(); ++y)
+        for (int x = 0; x < d.width(); ++x)
+            d.setPixel(x, y, float((x * 37 + y * 11) % 2500) / 100.0f - 1.0f);
+    const FloatImage expected = DistanceField::distanceFieldToHeightField(d, 16.0f, 9.5f);
+
+    // Fresh, then into the same block again, which is only written over.
+    FloatImage target;
+    DistanceField::distanceFieldToHeightField(d, 16.0f, 9.5f, target);
+    QCOMPARE(target, expected);
+    target.fill(123.0f);
+    const float* block = target.constData();
+    DistanceField::distanceFieldToHeightField(d, 16.0f, 9.5f, target);
+    QCOMPARE(target, expected);
+    QCOMPARE(target.constData(), block);
+
+    // A target that someone else holds, or of another size, gets a new block.
+    FloatImage held = target;
+    DistanceField::distanceFieldToHeightField(d, 4.0f, 1.0f, target);
+    QCOMPARE(held, expected);
+    QCOMPARE(target, DistanceField::distanceFieldToHeightField(d, 4.0f, 1.0f));
+    FloatImage small(3, 3, 0.0f);
+    DistanceField::distanceFieldToHeightField(d, 16.0f, 9.5f, small);
+    QCOMPARE(small, expected);
+
+    // The distances themselves as the target: they stay as they were.
+    FloatImage same = d;
+    DistanceField::distanceFieldToHeightField(same, 16.0f, 9.5f, same);
+    QCOMPARE(same, expected);
+    QCOMPARE(d.pixel(5, 5), float((5 * 37 + 5 * 11) % 2500) / 100.0f - 1.0f);
+
+    // A list shorter than the image: its samples, the rest at zero, nothing read past it.
+    const FloatImage shortList(4, 3, QList<float>{30.0f, 30.0f, 30.0f});
+    FloatImage padded;
+    DistanceField::distanceFieldToHeightField(shortList, 16.0f, 2.0f, padded);
+    QCOMPARE(padded.size(), QSize(4, 3));
+    QCOMPARE(padded.pixels().size(), 12);
+    QCOMPARE(padded.pixel(2, 0), 2.0f);
+    QCOMPARE(padded.pixel(3, 0), 0.0f);
+    QCOMPARE(padded.pixel(3, 2), 0.0f);
+}
+
+void TestDistanceField::heightFieldMatchesDefinition_data()
+{
+    QTest::addColumn<float>("width");
+    QTest::addColumn<float>("height");
+    QTest::newRow("bevel") << 16.0f << 16.0f;
+    QTest::newRow("sunken") << 9.0f << -27.5f;
+    QTest::newRow("width not in hundredths") << 3.337f << 2.0f;
+    QTest::newRow("width 0") << 0.0f << 5.0f;
+    QTest::newRow("widest") << 255.0f << 1020.0f;
+}
+
+void TestDistanceField::heightFieldMatchesDefinition()
+{
+    QFETCH(float, width);
+    QFETCH(float, height);
+    // Rows long enough for the vector paths, with every kind of sample at
+    // every column position: inside the profile, at and past its width, at the
+    // table's end, negative, undefined and unreached.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const QList<float> kinds{0.0f, 0.004f, 0.5f, width * 0.5f, width - 0.001f, width, width + 1.0f,
+                             std::nextafter(width, 0.0f), -0.0f, -3.0f, nan, inf, -inf, 1000000.0f, 1e30f};
+    // The lower rows hold runs of nine equal samples, at every offset.
+    FloatImage d(37, 20, 0.0f);
+    for (int y = 0; y < d.height(); ++y)
+        for (int x = 0; x < d.width(); ++x)
+            d.setPixel(x, y, kinds.at(((y < 11 ? x : (x + y) / 9) * 7 + y * 3) % kinds.size()));
+
+    const int n = int(100 * width);
+    const QList<float> table = DistanceField::calculateContour(n, height);
+    const FloatImage heights = DistanceField::distanceFieldToHeightField(d, width, height);
+    for (int y = 0; y < d.height(); ++y) {
+        for (int x = 0; x < d.width(); ++x) {
+            const float dist = d.pixel(x, y);
+            float expected = height;
+            if (!(dist >= width)) {
+                const float scaled = 100 * dist;
+                const double index = scaled >= 0 ? std::trunc(double(scaled)) : 0.0;
+                if (index < n)
+                    expected = table.at(int(index));
+            }
+            QCOMPARE(heights.pixel(x, y), expected);
+        }
+    }
 }
 
 void TestDistanceField::reduceSemiTransparentParts()

@@ -2,6 +2,7 @@
 #include "angleimageprinter.h"
 
 #include "base/error.h"
+#include "imaging/angleimagepainter.h"
 #include "imaging/normalmapper.h"
 
 #include <QElapsedTimer>
@@ -92,9 +93,12 @@ private slots:
     void heightRectangle();
     void heightMatchesDefinition_data();
     void heightMatchesDefinition();
+    void slopesAddedOntoBase_data();
+    void slopesAddedOntoBase();
     void colours_data();
     void colours();
     void coloursMatchDefinition();
+    void coloursOfFlatRuns();
     void coloursRectangleAndTarget();
     void coloursNullTargetThrows();
     void heightsToColours_data();
@@ -213,6 +217,66 @@ void TestNormalMapper::heightMatchesDefinition()
     QCOMPARE(target, refSobel(heights));
 }
 
+void TestNormalMapper::slopesAddedOntoBase_data()
+{
+    QTest::addColumn<QSize>("fieldSize");
+    QTest::addColumn<QSize>("baseSize");
+    QTest::addColumn<QPoint>("origin");
+    QTest::addColumn<bool>("flat");
+    QTest::newRow("bevel layout, in bands") << QSize(519, 302) << QSize(517, 300) << QPoint(1, 1) << false;
+    QTest::newRow("flat field with hills") << QSize(131, 42) << QSize(129, 40) << QPoint(1, 1) << true;
+    QTest::newRow("same size") << QSize(31, 17) << QSize(31, 17) << QPoint(0, 0) << false;
+    QTest::newRow("field smaller than base") << QSize(20, 10) << QSize(30, 30) << QPoint(1, 1) << false;
+    QTest::newRow("field larger than base") << QSize(50, 50) << QSize(20, 20) << QPoint(5, 7) << false;
+    QTest::newRow("origin outside the field") << QSize(20, 20) << QSize(10, 10) << QPoint(25, 3) << false;
+    QTest::newRow("empty field") << QSize(0, 0) << QSize(9, 4) << QPoint(1, 1) << false;
+    QTest::newRow("single pixel") << QSize(3, 3) << QSize(1, 1) << QPoint(1, 1) << false;
+}
+
+void TestNormalMapper::slopesAddedOntoBase()
+{
+    QFETCH(QSize, fieldSize);
+    QFETCH(QSize, baseSize);
+    QFETCH(QPoint, origin);
+    QFETCH(bool, flat);
+    FloatImage heights = randomHeights(fieldSize.width(), fieldSize.height(), 5);
+    if (flat) {
+        // Level ground with a few hills: most runs of eight add no slope at all.
+        heights = FloatImage(fieldSize, 7.5f);
+        for (int i = 0; i < 12; ++i)
+            heights.setPixel((i * 37) % fieldSize.width(), (i * 11) % fieldSize.height(), 7.5f + float(i * 40));
+    }
+    // Extreme components show the clamping of the sum, also where no slope is added.
+    const AngleImage base = randomSlopes(baseSize.width(), baseSize.height(), 6);
+    const AngleImage baseBefore = base.subImage(base.rect());
+
+    // The steps written out: slopes into an image of their own, added onto a copy.
+    AngleImage slopes(heights.size(), Pixel());
+    const QRect inner(origin, base.size());
+    NormalMapper::heightMapToAngleImage(heights, slopes, inner);
+    AngleImage expected = base;
+    AngleImagePainter painter(&expected);
+    painter.blit<AngleBlendMode::Add>(QPoint(0, 0), slopes, inner);
+
+    AngleImage fresh;
+    NormalMapper::addHeightSlopes(heights, origin, base, fresh);
+    QCOMPARE(fresh, expected);
+
+    // A block nobody else holds is written over whole, whatever it held.
+    AngleImage reused(baseSize, Pixel(-7, 7));
+    const Pixel* block = reused.constData();
+    NormalMapper::addHeightSlopes(heights, origin, base, reused);
+    QCOMPARE(reused, expected);
+    // Where nothing is added, the result is base itself.
+    QCOMPARE(reused.constData(), expected.constData() == base.constData() ? base.constData() : block);
+
+    // A shared target (here base itself) gets a block of its own.
+    AngleImage alias = base;
+    NormalMapper::addHeightSlopes(heights, origin, alias, alias);
+    QCOMPARE(alias, expected);
+    QCOMPARE(base, baseBefore);
+}
+
 void TestNormalMapper::colours_data()
 {
     QTest::addColumn<Pixel>("slope");
@@ -249,6 +313,34 @@ void TestNormalMapper::coloursMatchDefinition()
     for (bool invertY : {false, true})
         for (bool z8 : {false, true}) {
             QImage target(263, 301, QImage::Format_RGB32);
+            NormalMapper::angleImageToNormalMap(slopes, target, QRect(), invertY, z8);
+            for (int y = 0; y < slopes.height(); ++y)
+                for (int x = 0; x < slopes.width(); ++x)
+                    if (quint32(target.pixel(x, y)) != refColor(slopes.pixel(x, y), invertY, z8))
+                        QFAIL(qPrintable(QStringLiteral("differs at %1, %2").arg(x).arg(y)));
+        }
+}
+
+void TestNormalMapper::coloursOfFlatRuns()
+{
+    // Runs of equal slopes of every length and at every offset, broken by
+    // single pixels and by runs of another slope: each colour is its own pixel's.
+    const qint16 extremes[] = {-32768, 32767, 0, 300, -200};
+    AngleImage slopes(97, 40, Pixel(300, -200));
+    QRandomGenerator rng(4);
+    for (int y = 0; y < slopes.height(); ++y) {
+        int x = y % 11;
+        while (x < slopes.width()) {
+            const Pixel other(extremes[rng.bounded(5)], extremes[rng.bounded(5)]);
+            const int run = 1 + rng.bounded(y % 3 == 0 ? 3 : 17);
+            for (int i = 0; i < run && x < slopes.width(); ++i, ++x)
+                slopes.setPixel(x, y, other);
+            x += rng.bounded(20);
+        }
+    }
+    for (bool invertY : {false, true})
+        for (bool z8 : {false, true}) {
+            QImage target(97, 40, QImage::Format_RGB32);
             NormalMapper::angleImageToNormalMap(slopes, target, QRect(), invertY, z8);
             for (int y = 0; y < slopes.height(); ++y)
                 for (int x = 0; x < slopes.width(); ++x)

@@ -1,7 +1,6 @@
 #include "tools/filters/bevelfilter.h"
 
 #include "base/gsettings.h"
-#include "imaging/angleimagepainter.h"
 #include "imaging/bevelchain.h"
 #include "imaging/normalmapper.h"
 #include "project/body.h"
@@ -18,6 +17,7 @@
 #include <QRadioButton>
 
 #include <new>
+
 
 FilterCreateRim::FilterCreateRim()
     : BodyJobFilter<RimParams>((FilterIcons::registerResources(), GSvgIcon(QStringLiteral(":/painttoolicons/create_rim.svg"))),
@@ -191,6 +191,7 @@ void FilterCreateRim::updatePreview()
 void FilterCreateRim::closeRun()
 {
     mWorker->waitForCompletion();
+    mAlgorithm->releaseBuffers();
     unregisterObserver();
 }
 
@@ -214,26 +215,6 @@ FloatImage FilterCreateRimAlgorithm::computeDistanceField(const FilterCreateRim:
     return BevelChain::distanceField(params.image, params.mask, params.tileMode);
 }
 
-AngleImage FilterCreateRimAlgorithm::addRim(const FilterCreateRim::RimParams& params, const FloatImage& distances)
-{
-    BevelChain::Settings settings;
-    settings.rimWidth = params.rimWidth;
-    settings.rimHeight = params.rimHeight;
-    settings.smoothness = params.smoothness;
-    settings.directionUp = params.directionUp;
-    // The cached field stays shared, so the heights come in an image of their own.
-    const FloatImage heights = BevelChain::heights(distances, settings);
-    const QRect inner(QPoint(1, 1), QPoint(params.normalMap.width(), params.normalMap.height()));
-    // Only the slopes that are added are computed; the ring around them stays flat.
-    AngleImage slopes(heights.size(), AngleImage::Pixel());
-    NormalMapper::heightMapToAngleImage(heights, slopes, inner);
-
-    AngleImage result = params.normalMap;
-    AngleImagePainter painter(&result);
-    painter.blit<AngleBlendMode::Add>(QPoint(0, 0), slopes, inner);
-    return result;
-}
-
 AngleImage FilterCreateRimAlgorithm::run(FilterCreateRim::RimParams params)
 {
     const int index = params.bodyIndex;
@@ -253,7 +234,22 @@ AngleImage FilterCreateRimAlgorithm::run(FilterCreateRim::RimParams params)
         ++mDistanceFieldsComputed;
         mDistanceFields.insert(index, distances);
     }
-    AngleImage result = addRim(params, distances);
+    BevelChain::Settings settings;
+    settings.rimWidth = params.rimWidth;
+    settings.rimHeight = params.rimHeight;
+    settings.smoothness = params.smoothness;
+    settings.directionUp = params.directionUp;
+    BevelChain::heights(distances, settings, mHeights);
+    // The field's one-pixel border is left out.
+    AngleImage result = mResults.take(params.normalMap.size());
+    NormalMapper::addHeightSlopes(mHeights, QPoint(1, 1), params.normalMap, result);
+    mResults.keep(result);
     mLastParams.insert(index, params);
     return result;
+}
+
+void FilterCreateRimAlgorithm::releaseBuffers()
+{
+    mHeights = FloatImage();
+    mResults.clear();
 }

@@ -6,6 +6,7 @@
 #include "imaging/floatimage.h"
 #include "properties/notification/observer.h"
 #include "tools/filters/bodyjobfilter.h"
+#include "tools/filters/keptresults.h"
 
 #include <QHash>
 #include <QImage>
@@ -91,11 +92,18 @@ public:
 
     // The distance field of the job's image and mask, 1 pixel larger on every side.
     static FloatImage computeDistanceField(const FilterCreateRim::RimParams& params);
-    // The rim's slopes added onto the job's normal map.
-    static AngleImage addRim(const FilterCreateRim::RimParams& params, const FloatImage& distances);
+
+    // Lets go of the blocks kept for the next job; the distance fields stay.
+    // Only while no job runs.
+    void releaseBuffers();
 
 private:
     QHash<int, FloatImage> mDistanceFields;
     QHash<int, FilterCreateRim::RimParams> mLastParams;
     int mDistanceFieldsComputed = 0;
+    // While a slider moves, every job needs the same full-size blocks again.
+    // Writing into blocks the process already has costs no fresh pages and no
+    // filling before the job's own pass.
+    FloatImage mHeights;
+    KeptResults mResults;
 };

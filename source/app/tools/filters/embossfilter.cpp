@@ -2,9 +2,9 @@
 
 #include "base/gsettings.h"
 #include "imageio/gqimageenhancements.h"
-#include "imaging/angleimagepainter.h"
 #include "imaging/blur.h"
 #include "imaging/emboss.h"
+#include "imaging/freshpixels.h"
 #include "imaging/normalmapper.h"
 #include "project/body.h"
 #include "project/propertyangleimage.h"
@@ -158,6 +158,7 @@ void FilterEmboss::updatePreview()
 void FilterEmboss::closeRun()
 {
     mWorker->waitForCompletion();
+    mAlgorithm->releaseBuffers();
     unregisterObserver();
 }
 
@@ -178,15 +179,25 @@ void FilterEmboss::discardClicked()
 AngleImage FilterEmbossAlgorithm::run(FilterEmboss::EmbossParams params)
 {
     const QSize size = params.image.size();
-    FloatImage heights(size, 0.0f);
-    AngleImage slopes(size, AngleImage::Pixel());
+    FreshPixels::reuseOrAllocate(mHeights, size.width(), size.height());
+    // The relief is written over every sample only where the image needs no
+    // conversion, which could fail; elsewhere the field starts flat.
+    const QImage::Format format = params.image.format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
+        && format != QImage::Format_ARGB32_Premultiplied)
+        mHeights.fill(0.0f);
     const double height = params.directionUp ? double(params.embossHeight) : -double(params.embossHeight);
-    Emboss::emboss(params.image, height, heights, QRect());
-    Blur::gaussianBlur(heights, params.smoothness);
-    NormalMapper::heightMapToAngleImage(heights, slopes, QRect());
+    Emboss::emboss(params.image, height, mHeights, QRect());
+    Blur::gaussianBlur(mHeights, params.smoothness);
 
-    AngleImage result = params.normalMap;
-    AngleImagePainter painter(&result);
-    painter.overlay<AngleBlendMode::Add>(slopes, QRect());
+    AngleImage result = mResults.take(params.normalMap.size());
+    NormalMapper::addHeightSlopes(mHeights, QPoint(0, 0), params.normalMap, result);
+    mResults.keep(result);
     return result;
+}
+
+void FilterEmbossAlgorithm::releaseBuffers()
+{
+    mHeights = FloatImage();
+    mResults.clear();
 }

@@ -6,6 +6,7 @@
 #include "imaging/floatimage.h"
 #include "properties/notification/observer.h"
 #include "tools/filters/bodyjobfilter.h"
+#include "tools/filters/keptresults.h"
 
 #include <QImage>
 #include <QList>
@@ -72,9 +73,17 @@ private:
     QRadioButton* mDirectionDown = nullptr;
 };
 
-// The emboss of one body on a worker thread; keeps no state.
+// The emboss of one body on a worker thread. Keeps only blocks to write the
+// next job into.
 class FilterEmbossAlgorithm : public SynchronousUpdateAlgorithm<FilterEmboss::EmbossParams, AngleImage>
 {
 public:
     AngleImage run(FilterEmboss::EmbossParams params) override;
+
+    // Lets go of the kept blocks. Only while no job runs.
+    void releaseBuffers();
+
+private:
+    FloatImage mHeights;
+    KeptResults mResults;
 };

@@ -3,6 +3,10 @@
 #include "filtertestsupport.h"
 
 #include "base/gsettings.h"
+#include "imaging/angleimagepainter.h"
+#include "imaging/blur.h"
+#include "imaging/distancefield.h"
+#include "imaging/normalmapper.h"
 #include "tools/filters/bevelfilter.h"
 #include "widgets/gaction.h"
 #include "widgets/gintedit.h"
@@ -10,12 +14,52 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace testsupport;
 using Pixel = AngleImage::Pixel;
+
+namespace {
+
+// The job's steps one after the other, each into an image of its own.
+AngleImage steppedRim(const FilterCreateRim::RimParams& p)
+{
+    const FloatImage distances = FilterCreateRimAlgorithm::computeDistanceField(p);
+    float height = float(p.rimWidth) * float(p.rimHeight) / 100.0f;
+    if (!p.directionUp)
+        height = -height;
+    FloatImage heights = DistanceField::distanceFieldToHeightField(distances, float(p.rimWidth), height);
+    Blur::gaussianBlur(heights, p.smoothness);
+    AngleImage slopes(heights.size(), Pixel());
+    NormalMapper::heightMapToAngleImage(heights, slopes, QRect());
+    AngleImage result = p.normalMap;
+    AngleImagePainter painter(&result);
+    painter.blit<AngleBlendMode::Add>(QPoint(0, 0), slopes,
+                                      QRect(QPoint(1, 1), QPoint(p.normalMap.width(), p.normalMap.height())));
+    return result;
+}
+
+// A painted map with components at the ends of the range, so sums clamp.
+AngleImage paintedMap(int w, int h)
+{
+    QRandomGenerator rng(17);
+    AngleImage map(w, h, Pixel());
+    const qint16 extremes[] = {-32768, 32767, 32512, -32512};
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            auto component = [&] {
+                return rng.bounded(6) == 0 ? extremes[rng.bounded(4)] : qint16(rng.bounded(20000) - 10000);
+            };
+            map.setPixel(x, y, Pixel(component(), component()));
+        }
+    }
+    return map;
+}
+
+} // namespace
 
 class TestBevelFilter : public QObject
 {
@@ -34,6 +78,8 @@ private slots:
     void discardLeavesTheMaps();
     void settingsPersist();
     void distanceFieldIsReused();
+    void cachedJobMatchesFreshJob_data();
+    void cachedJobMatchesFreshJob();
     void tileModeKeepsTheBorder();
     void selectionLimitsTheBox();
     void applyDeliversQueuedJobsFirst();
@@ -272,6 +318,90 @@ void TestBevelFilter::distanceFieldIsReused()
     harness.activate({a});
     filter.waitForCompletion();
     QCOMPARE(filter.algorithm()->distanceFieldsComputed(), 5);
+}
+
+void TestBevelFilter::cachedJobMatchesFreshJob_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("fieldsComputed");
+    QTest::newRow("height") << QStringLiteral("height") << 1;
+    QTest::newRow("width") << QStringLiteral("width") << 1;
+    QTest::newRow("smoothness") << QStringLiteral("smoothness") << 1;
+    QTest::newRow("no smoothing") << QStringLiteral("no smoothing") << 1;
+    QTest::newRow("direction") << QStringLiteral("direction") << 1;
+    QTest::newRow("mask") << QStringLiteral("mask") << 6;
+    QTest::newRow("tile mode") << QStringLiteral("tile mode") << 6;
+    QTest::newRow("painted map") << QStringLiteral("painted map") << 1;
+}
+
+void TestBevelFilter::cachedJobMatchesFreshJob()
+{
+    QFETCH(QString, change);
+    QFETCH(int, fieldsComputed);
+    QImage sprite = discSprite(90, 33);
+    {
+        // A hole and a shape touching the border, so tile mode matters.
+        QPainter painter(&sprite);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(QRect(40, 40, 9, 7), Qt::transparent);
+        painter.fillRect(QRect(0, 70, 30, 20), QColor(10, 200, 30));
+    }
+    FilterCreateRim::RimParams first;
+    first.image = sprite;
+    first.boundingBox = sprite.rect();
+    first.normalMap = paintedMap(90, 90);
+    first.mask = FloatImage(90, 90, 1.0f);
+    first.rimWidth = 9;
+    first.rimHeight = 100;
+    first.smoothness = 3;
+    first.bodyIndex = 0;
+
+    FilterCreateRim::RimParams next = first;
+    if (change == QLatin1String("height")) {
+        next.rimHeight = 270;
+    } else if (change == QLatin1String("width")) {
+        next.rimWidth = 23;
+    } else if (change == QLatin1String("smoothness")) {
+        next.smoothness = 11;
+    } else if (change == QLatin1String("no smoothing")) {
+        next.smoothness = 0;
+    } else if (change == QLatin1String("direction")) {
+        next.directionUp = false;
+    } else if (change == QLatin1String("mask")) {
+        next.mask = FloatImage(90, 90, 1.0f);
+        for (int y = 10; y < 60; ++y)
+            for (int x = 5; x < 80; ++x)
+                next.mask.setPixel(x, y, y < 35 ? 0.0f : 0.5f);
+    } else if (change == QLatin1String("tile mode")) {
+        next.tileMode = true;
+    } else if (change == QLatin1String("painted map")) {
+        next.normalMap = AngleImage(90, 90, Pixel(-300, 500));
+    }
+
+    // first, the change, and back: each result equals a fresh job's and the
+    // steps done one by one.
+    FilterCreateRimAlgorithm algorithm;
+    QList<AngleImage> held;
+    QList<AngleImage> copies;
+    const QList<FilterCreateRim::RimParams> sequence{first, next, first, next, first, next};
+    for (qsizetype i = 0; i < sequence.size(); ++i) {
+        const FilterCreateRim::RimParams& p = sequence.at(i);
+        const AngleImage result = algorithm.run(p);
+        const AngleImage expected = steppedRim(p);
+        QCOMPARE(result, expected);
+        FilterCreateRimAlgorithm fresh;
+        QCOMPARE(fresh.run(p), expected);
+        copies.append(result.subImage(result.rect()));
+        // Every other result is let go, so later jobs may write into its block.
+        if (i % 2 == 0)
+            held.append(result);
+    }
+    QCOMPARE(algorithm.distanceFieldsComputed(), fieldsComputed);
+    // What is still held stays as it was handed out.
+    for (qsizetype i = 0; i < held.size(); ++i)
+        QCOMPARE(held.at(i), copies.at(2 * i));
+    QCOMPARE(copies.at(0), copies.at(2));
+    QVERIFY(copies.at(0) != copies.at(1));
 }
 
 void TestBevelFilter::tileModeKeepsTheBorder()

@@ -3,6 +3,10 @@
 #include "filtertestsupport.h"
 
 #include "base/gsettings.h"
+#include "imaging/angleimagepainter.h"
+#include "imaging/blur.h"
+#include "imaging/emboss.h"
+#include "imaging/normalmapper.h"
 #include "tools/filters/embossfilter.h"
 #include "widgets/gaction.h"
 #include "widgets/gdoubleedit.h"
@@ -10,6 +14,7 @@
 
 #include <QDialog>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -31,6 +36,21 @@ QImage squareSprite()
     return image;
 }
 
+// The job's steps one after the other, each into an image of its own.
+AngleImage steppedEmboss(const FilterEmboss::EmbossParams& p)
+{
+    FloatImage heights(p.image.size(), 0.0f);
+    const double height = p.directionUp ? double(p.embossHeight) : -double(p.embossHeight);
+    Emboss::emboss(p.image, height, heights, QRect());
+    Blur::gaussianBlur(heights, p.smoothness);
+    AngleImage slopes(p.image.size(), Pixel());
+    NormalMapper::heightMapToAngleImage(heights, slopes, QRect());
+    AngleImage result = p.normalMap;
+    AngleImagePainter painter(&result);
+    painter.overlay<AngleBlendMode::Add>(slopes, QRect());
+    return result;
+}
+
 } // namespace
 
 class TestEmbossFilter : public QObject
@@ -50,6 +70,7 @@ private slots:
     void applyIsOneUndoStep();
     void settingsPersist();
     void changedSpriteKeepsTheFill();
+    void jobsMatchTheSteps();
 
 private:
     AngleImage runOnce(FilterEmboss& filter, Body* body, FilterHarness& harness);
@@ -228,4 +249,51 @@ void TestEmbossFilter::changedSpriteKeepsTheFill()
 }
 
 LUMARETTO_TEST_MAIN(TestEmbossFilter)
+void TestEmbossFilter::jobsMatchTheSteps()
+{
+    // Noisy colours with extreme painted slopes, so sums clamp; a sprite in
+    // another format is converted by the job.
+    QImage sprite(70, 50, QImage::Format_ARGB32);
+    QRandomGenerator rng(8);
+    for (int y = 0; y < sprite.height(); ++y)
+        for (int x = 0; x < sprite.width(); ++x)
+            sprite.setPixel(x, y, qRgba(rng.bounded(256), rng.bounded(256), rng.bounded(256), 255));
+    AngleImage painted(70, 50, Pixel());
+    const qint16 extremes[] = {-32768, 32767, 32512, 120};
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x)
+            painted.setPixel(x, y, Pixel(extremes[(x + y) % 4], extremes[(x * 3 + y) % 4]));
+
+    FilterEmboss::EmbossParams first;
+    first.image = sprite;
+    first.boundingBox = sprite.rect();
+    first.normalMap = painted;
+    first.embossHeight = 4.0f;
+    first.smoothness = 2;
+    first.bodyIndex = 0;
+    FilterEmboss::EmbossParams higher = first;
+    higher.embossHeight = 9.5f;
+    FilterEmboss::EmbossParams down = first;
+    down.directionUp = false;
+    down.smoothness = 0;
+    FilterEmboss::EmbossParams otherFormat = first;
+    otherFormat.image = sprite.convertToFormat(QImage::Format_RGB888);
+
+    FilterEmbossAlgorithm algorithm;
+    QList<AngleImage> held;
+    QList<AngleImage> copies;
+    const QList<FilterEmboss::EmbossParams> sequence{first, higher, down, otherFormat, first, higher};
+    for (qsizetype i = 0; i < sequence.size(); ++i) {
+        const AngleImage result = algorithm.run(sequence.at(i));
+        QCOMPARE(result, steppedEmboss(sequence.at(i)));
+        copies.append(result.subImage(result.rect()));
+        // Every other result is let go, so later jobs may write into its block.
+        if (i % 2 == 0)
+            held.append(result);
+    }
+    for (qsizetype i = 0; i < held.size(); ++i)
+        QCOMPARE(held.at(i), copies.at(2 * i));
+    QVERIFY(copies.at(0) != copies.at(1));
+}
+
 #include "tst_embossfilter.moc"
