@@ -142,21 +142,23 @@ constexpr __mmask16 all = 0xffff;
 __attribute__((target("avx512f,fma"))) void rowChainAvx512(const float* in, float* out, int n, int step,
                                                             const float* w, int k)
 {
+    // Eight chains in flight: enough to hide the latency of the multiply-adds.
     int i = 0;
-    for (; i + 64 <= n; i += 64) {
-        __m512 a0 = _mm512_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+    for (; i + 128 <= n; i += 128) {
+        __m512 a[8];
+#pragma GCC unroll 8
+        for (int u = 0; u < 8; ++u)
+            a[u] = _mm512_setzero_ps();
         const float* p = in + i;
         for (int t = 0; t < k; ++t, p += step) {
             const __m512 wt = _mm512_set1_ps(w[t]);
-            a0 = _mm512_fmadd_ps(wt, _mm512_loadu_ps(p), a0);
-            a1 = _mm512_fmadd_ps(wt, _mm512_loadu_ps(p + 16), a1);
-            a2 = _mm512_fmadd_ps(wt, _mm512_loadu_ps(p + 32), a2);
-            a3 = _mm512_fmadd_ps(wt, _mm512_loadu_ps(p + 48), a3);
+#pragma GCC unroll 8
+            for (int u = 0; u < 8; ++u)
+                a[u] = _mm512_fmadd_ps(wt, _mm512_loadu_ps(p + 16 * u), a[u]);
         }
-        _mm512_storeu_ps(out + i, a0);
-        _mm512_storeu_ps(out + i + 16, a1);
-        _mm512_storeu_ps(out + i + 32, a2);
-        _mm512_storeu_ps(out + i + 48, a3);
+#pragma GCC unroll 8
+        for (int u = 0; u < 8; ++u)
+            _mm512_storeu_ps(out + i + 16 * u, a[u]);
     }
     for (; i + 16 <= n; i += 16) {
         __m512 a = _mm512_setzero_ps();
@@ -235,6 +237,60 @@ __attribute__((target("avx512f,fma"))) void columnAvx512(const float* const* row
     columnScalar(rows, w, k, out, i, n);
 }
 
+// Four output rows at once from k + 3 rows: each row is loaded from the
+// level-two cache once for the four instead of once for each.
+template <class Out>
+__attribute__((target("avx512f,fma"))) void fourColumnsAvx512(const float* const* rows, const float* w, int k,
+                                                               Out* const* out, int n)
+{
+    // Output o takes rows o + c - j and o + c + j at step j: from one step to
+    // the next both windows of four rows slide by one, so each step loads two
+    // rows per chunk instead of eight.
+    const int c = k / 2;
+    const __m512 wc = _mm512_set1_ps(w[c]);
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        __m512 a[2][4], lo[2][4], hi[2][4];
+#pragma GCC unroll 2
+        for (int h = 0; h < 2; ++h) {
+#pragma GCC unroll 4
+            for (int o = 0; o < 4; ++o) {
+                a[h][o] = _mm512_mul_ps(wc, _mm512_loadu_ps(rows[o + c] + i + 16 * h));
+                if (c > 0) {
+                    lo[h][o] = _mm512_loadu_ps(rows[o + c - 1] + i + 16 * h);
+                    hi[h][o] = _mm512_loadu_ps(rows[o + c + 1] + i + 16 * h);
+                }
+            }
+        }
+        for (int j = 1; j <= c; ++j) {
+            const __m512 wj = _mm512_set1_ps(w[c + j]);
+#pragma GCC unroll 2
+            for (int h = 0; h < 2; ++h) {
+#pragma GCC unroll 4
+                for (int o = 0; o < 4; ++o)
+                    a[h][o] = _mm512_fmadd_ps(wj, _mm512_add_ps(lo[h][o], hi[h][o]), a[h][o]);
+                if (j < c) {
+#pragma GCC unroll 3
+                    for (int o = 3; o > 0; --o)
+                        lo[h][o] = lo[h][o - 1];
+                    lo[h][0] = _mm512_loadu_ps(rows[c - j - 1] + i + 16 * h);
+#pragma GCC unroll 3
+                    for (int o = 0; o < 3; ++o)
+                        hi[h][o] = hi[h][o + 1];
+                    hi[h][3] = _mm512_loadu_ps(rows[c + j + 4] + i + 16 * h);
+                }
+            }
+        }
+#pragma GCC unroll 2
+        for (int h = 0; h < 2; ++h)
+#pragma GCC unroll 4
+            for (int o = 0; o < 4; ++o)
+                storeAvx512(out[o] + i + 16 * h, a[h][o]);
+    }
+    for (int o = 0; o < 4; ++o)
+        columnScalar(rows + o, w, k, out[o], i, n);
+}
+
 __attribute__((target("avx512f"))) void toFloatAvx512(const qint16* in, float* out, int n)
 {
     int i = 0;
@@ -251,20 +307,21 @@ __attribute__((target("avx2,fma"))) void rowChainAvx2(const float* in, float* ou
                                                        int k)
 {
     int i = 0;
-    for (; i + 32 <= n; i += 32) {
-        __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+    for (; i + 64 <= n; i += 64) {
+        __m256 a[8];
+#pragma GCC unroll 8
+        for (int u = 0; u < 8; ++u)
+            a[u] = _mm256_setzero_ps();
         const float* p = in + i;
         for (int t = 0; t < k; ++t, p += step) {
             const __m256 wt = _mm256_set1_ps(w[t]);
-            a0 = _mm256_fmadd_ps(wt, _mm256_loadu_ps(p), a0);
-            a1 = _mm256_fmadd_ps(wt, _mm256_loadu_ps(p + 8), a1);
-            a2 = _mm256_fmadd_ps(wt, _mm256_loadu_ps(p + 16), a2);
-            a3 = _mm256_fmadd_ps(wt, _mm256_loadu_ps(p + 24), a3);
+#pragma GCC unroll 8
+            for (int u = 0; u < 8; ++u)
+                a[u] = _mm256_fmadd_ps(wt, _mm256_loadu_ps(p + 8 * u), a[u]);
         }
-        _mm256_storeu_ps(out + i, a0);
-        _mm256_storeu_ps(out + i + 8, a1);
-        _mm256_storeu_ps(out + i + 16, a2);
-        _mm256_storeu_ps(out + i + 24, a3);
+#pragma GCC unroll 8
+        for (int u = 0; u < 8; ++u)
+            _mm256_storeu_ps(out + i + 8 * u, a[u]);
     }
     for (; i + 8 <= n; i += 8) {
         __m256 a = _mm256_setzero_ps();
@@ -343,6 +400,48 @@ __attribute__((target("avx2,fma"))) void columnAvx2(const float* const* rows, co
     columnScalar(rows, w, k, out, i, n);
 }
 
+template <class Out>
+__attribute__((target("avx2,fma"))) void fourColumnsAvx2(const float* const* rows, const float* w, int k,
+                                                          Out* const* out, int n)
+{
+    // As the AVX-512 path: two sliding windows of four rows.
+    const int c = k / 2;
+    const __m256 wc = _mm256_set1_ps(w[c]);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256 a[4], lo[4], hi[4];
+#pragma GCC unroll 4
+        for (int o = 0; o < 4; ++o) {
+            a[o] = _mm256_mul_ps(wc, _mm256_loadu_ps(rows[o + c] + i));
+            if (c > 0) {
+                lo[o] = _mm256_loadu_ps(rows[o + c - 1] + i);
+                hi[o] = _mm256_loadu_ps(rows[o + c + 1] + i);
+            }
+        }
+        for (int j = 1; j <= c; ++j) {
+            const __m256 wj = _mm256_set1_ps(w[c + j]);
+#pragma GCC unroll 4
+            for (int o = 0; o < 4; ++o)
+                a[o] = _mm256_fmadd_ps(wj, _mm256_add_ps(lo[o], hi[o]), a[o]);
+            if (j < c) {
+#pragma GCC unroll 3
+                for (int o = 3; o > 0; --o)
+                    lo[o] = lo[o - 1];
+                lo[0] = _mm256_loadu_ps(rows[c - j - 1] + i);
+#pragma GCC unroll 3
+                for (int o = 0; o < 3; ++o)
+                    hi[o] = hi[o + 1];
+                hi[3] = _mm256_loadu_ps(rows[c + j + 4] + i);
+            }
+        }
+#pragma GCC unroll 4
+        for (int o = 0; o < 4; ++o)
+            storeAvx2(out[o] + i, a[o]);
+    }
+    for (int o = 0; o < 4; ++o)
+        columnScalar(rows + o, w, k, out[o], i, n);
+}
+
 __attribute__((target("avx2"))) void toFloatAvx2(const qint16* in, float* out, int n)
 {
     int i = 0;
@@ -408,6 +507,20 @@ void column(Simd simd, const float* const* rows, const float* w, int k, Out* out
         return columnAvx2(rows, w, k, out, n);
 #endif
     columnScalar(rows, w, k, out, 0, n);
+}
+
+// Output rows y..y + 3 from the rows y - k / 2 .. y + 3 + k / 2.
+template <class Out>
+void fourColumns(Simd simd, const float* const* rows, const float* w, int k, Out* const* out, int n)
+{
+#if LUMARETTO_BLUR_X86
+    if (simd == Simd::Avx512)
+        return fourColumnsAvx512(rows, w, k, out, n);
+    if (simd == Simd::Avx2)
+        return fourColumnsAvx2(rows, w, k, out, n);
+#endif
+    for (int o = 0; o < 4; ++o)
+        columnScalar(rows + o, w, k, out[o], 0, n);
 }
 
 void toFloat(Simd simd, const qint16* in, float* out, int n)
@@ -563,21 +676,32 @@ private:
         const int y1 = bandStart(band + 1);
         const int k = mDown.size();
         const int reach = mDown.reach();
-        // Rows of whole cache lines.
+        // Rows of whole cache lines; room for the rows of four outputs.
         const qsizetype stride = (mRowLength + 15) & ~qsizetype(15);
+        const int ringRows = k + 3;
         const qsizetype paddedLength = (qsizetype(mW) + 2 * mAcross.reach()) * mChannels;
-        Scratch scratch(size_t(stride) * size_t(k) + size_t(paddedLength) + 16);
+        Scratch scratch(size_t(stride) * size_t(ringRows) + size_t(paddedLength) + 16);
         float* ring = scratch.data();
-        float* padded = ring + stride * k;
-        std::vector<const float*> taps(static_cast<size_t>(k));
+        float* padded = ring + stride * ringRows;
+        std::vector<const float*> taps(static_cast<size_t>(ringRows));
+        const int n = int(mRowLength);
+        const float* w = mDown.w.data();
 
         int next = std::max(0, y0 - reach);
-        for (int y = y0; y < y1; ++y) {
-            for (const int need = std::min(mH - 1, y + reach); next <= need; ++next)
-                blurAcross(sourceRow(band, y0, y1, next), padded, ring + stride * (next % k));
-            for (int t = 0; t < k; ++t)
-                taps[size_t(t)] = ring + stride * (std::clamp(y + t - reach, 0, mH - 1) % k);
-            column(mSimd, taps.data(), mDown.w.data(), k, mData + qsizetype(y) * mRowLength, int(mRowLength));
+        for (int y = y0; y < y1;) {
+            const int count = y1 - y >= 4 ? 4 : 1;
+            for (const int need = std::min(mH - 1, y + count - 1 + reach); next <= need; ++next)
+                blurAcross(sourceRow(band, y0, y1, next), padded, ring + stride * (next % ringRows));
+            for (int t = 0; t < k + count - 1; ++t)
+                taps[size_t(t)] = ring + stride * (std::clamp(y + t - reach, 0, mH - 1) % ringRows);
+            Sample* out = mData + qsizetype(y) * mRowLength;
+            if (count == 4) {
+                Sample* const outs[4] = {out, out + mRowLength, out + 2 * mRowLength, out + 3 * mRowLength};
+                fourColumns(mSimd, taps.data(), w, k, outs, n);
+            } else {
+                column(mSimd, taps.data(), w, k, out, n);
+            }
+            y += count;
         }
     }
 
