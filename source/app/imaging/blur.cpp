@@ -139,26 +139,70 @@ void toFloatScalar(const qint16* in, float* out, int from, int n)
 // register, which GCC 12 reports as uninitialised.
 constexpr __mmask16 all = 0xffff;
 
-__attribute__((target("avx512f,fma"))) void rowChainAvx512(const float* in, float* out, int n, int step,
-                                                            const float* w, int k)
+template <int Shift>
+__attribute__((target("avx512f,fma"), always_inline)) inline __m512 shiftedAvx512(__m512 lo, __m512 hi)
 {
-    // Eight chains in flight: enough to hide the latency of the multiply-adds.
+    if constexpr (Shift == 0)
+        return lo;
+    else
+        return _mm512_castsi512_ps(
+            _mm512_maskz_alignr_epi32(all, _mm512_castps_si512(hi), _mm512_castps_si512(lo), Shift));
+}
+
+// Taps T.. of one group of taps that all start in the same aligned vector.
+template <int Step, int T>
+__attribute__((target("avx512f,fma"), always_inline)) inline void groupTapsAvx512(__m512 (&a)[8], const __m512 (&v)[9],
+                                                                                 const float* w, int left)
+{
+    if constexpr (T < 16 / Step) {
+        if (T < left) {
+            const __m512 wt = _mm512_set1_ps(w[T]);
+#pragma GCC unroll 8
+            for (int u = 0; u < 8; ++u)
+                a[u] = _mm512_fmadd_ps(wt, shiftedAvx512<Step * T>(v[u], v[u + 1]), a[u]);
+            groupTapsAvx512<Step, T + 1>(a, v, w, left);
+        }
+    }
+}
+
+// Eight vectors of output from aligned loads: tap t reads the input shifted by
+// t * step samples, made from two aligned vectors, which costs less than a load
+// that straddles two cache lines. Reads up to 16 samples past the input's end.
+template <int Step>
+__attribute__((target("avx512f,fma"))) int rowChainAlignedAvx512(const float* in, float* out, int n, const float* w,
+                                                                 int k)
+{
+    constexpr int group = 16 / Step;
     int i = 0;
     for (; i + 128 <= n; i += 128) {
         __m512 a[8];
 #pragma GCC unroll 8
         for (int u = 0; u < 8; ++u)
             a[u] = _mm512_setzero_ps();
-        const float* p = in + i;
-        for (int t = 0; t < k; ++t, p += step) {
-            const __m512 wt = _mm512_set1_ps(w[t]);
-#pragma GCC unroll 8
-            for (int u = 0; u < 8; ++u)
-                a[u] = _mm512_fmadd_ps(wt, _mm512_loadu_ps(p + 16 * u), a[u]);
+        for (int t0 = 0; t0 < k; t0 += group) {
+            const float* base = in + i + Step * t0;
+            __m512 v[9];
+#pragma GCC unroll 9
+            for (int u = 0; u < 9; ++u)
+                v[u] = _mm512_load_ps(base + 16 * u);
+            groupTapsAvx512<Step, 0>(a, v, w + t0, k - t0);
         }
 #pragma GCC unroll 8
         for (int u = 0; u < 8; ++u)
             _mm512_storeu_ps(out + i + 16 * u, a[u]);
+    }
+    return i;
+}
+
+__attribute__((target("avx512f,fma"))) void rowChainAvx512(const float* in, float* out, int n, int step,
+                                                            const float* w, int k)
+{
+    int i = 0;
+    if ((reinterpret_cast<quintptr>(in) & 63) == 0) {
+        if (step == 1)
+            i = rowChainAlignedAvx512<1>(in, out, n, w, k);
+        else if (step == 2)
+            i = rowChainAlignedAvx512<2>(in, out, n, w, k);
     }
     for (; i + 16 <= n; i += 16) {
         __m512 a = _mm512_setzero_ps();
@@ -683,6 +727,8 @@ private:
         Scratch scratch(size_t(stride) * size_t(ringRows) + size_t(paddedLength) + 16);
         float* ring = scratch.data();
         float* padded = ring + stride * ringRows;
+        // The row pass may read a vector past the end (into lanes it discards).
+        std::fill_n(padded + paddedLength, 16, 0.0f);
         std::vector<const float*> taps(static_cast<size_t>(ringRows));
         const int n = int(mRowLength);
         const float* w = mDown.w.data();
