@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -634,9 +635,10 @@ public:
         if (rows <= 0)
             return;
         const int threads = std::max(1, QThread::idealThreadCount());
-        // A band is at least the kernel's height, so its halo lies in its neighbours alone,
-        // and long enough that filtering the halo twice costs little.
-        const qint64 minRows = std::max<qint64>(32, 4 * qint64(mDown.size()));
+        // A band is at least twice the kernel's reach: its halo then lies in its
+        // neighbours alone, and the rows saved at the bands' edges are no more
+        // than the image holds.
+        const qint64 minRows = std::max<qint64>(32, 2 * qint64(mDown.reach()));
         const qint64 work = qint64(rows) * mRowLength * (mAcross.size() + mDown.size());
         const int byWork = int(std::clamp<qint64>(work / (qint64(1) << 20), 1, qint64(threads) * 2));
         mBands = int(std::clamp<qint64>(rows / minRows, 1, byWork));
@@ -647,10 +649,23 @@ public:
             blurBand(0);
             return;
         }
-        ParallelRows::forEachBand(0, mBands, qint64(1) << 20, [this](int first, int last) {
-            for (int band = first; band < last; ++band)
-                blurBand(band);
+        // A band that cannot get its memory must not unwind a borrowed thread;
+        // the first failure is thrown here once every band has returned.
+        std::mutex failureMutex;
+        std::exception_ptr failure;
+        ParallelRows::forEachBand(0, mBands, qint64(1) << 20, [&](int first, int last) {
+            for (int band = first; band < last; ++band) {
+                try {
+                    blurBand(band);
+                } catch (...) {
+                    const std::lock_guard<std::mutex> lock(failureMutex);
+                    if (!failure)
+                        failure = std::current_exception();
+                }
+            }
         });
+        if (failure)
+            std::rethrow_exception(failure);
     }
 
 private:

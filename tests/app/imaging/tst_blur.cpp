@@ -82,6 +82,7 @@ private slots:
     void extremeSlopes_data();
     void extremeSlopes();
     void slopeCopiesKeepTheirContent();
+    void sparseContentOverSeveralBands();
 };
 
 void TestBlur::kernelSize_data()
@@ -266,7 +267,7 @@ void TestBlur::everyInstructionSetMatchesOpenCV_data()
     QTest::newRow("4096x16 small kernel") << 4096 << 16 << 1.0;
     QTest::newRow("many bands") << 300 << 1500 << 3.0;
     QTest::newRow("many bands, wide kernel") << 129 << 2100 << 20.0;
-    QTest::newRow("kernel taller than a band") << 97 << 700 << 60.0;
+    QTest::newRow("wide kernel over few bands") << 97 << 700 << 60.0;
 }
 
 void TestBlur::everyInstructionSetMatchesOpenCV()
@@ -324,6 +325,24 @@ void TestBlur::slopeCopiesKeepTheirContent()
     Blur::gaussianBlur(copy, 3.0);
     QCOMPARE(slopes.toByteArray(), before);
     QVERIFY(copy != slopes);
+}
+
+void TestBlur::sparseContentOverSeveralBands()
+{
+    // Zero rows above and below a tall band of content: the rows blurred start
+    // and end inside the image and are shared out between threads.
+    FloatImage heights(150, 3000, 0.0f);
+    QRandomGenerator rng(11);
+    for (int y = 700; y < 2600; ++y)
+        for (int x = 0; x < 150; ++x)
+            heights.setPixel(x, y, float(rng.bounded(50.0)));
+    const cv::Mat expected = wholeBlur(OpenCVImageConversion::floatImage2Mat(heights), 6.0);
+    for (const int level : instructionSets()) {
+        const InstructionSetLimit limit(level);
+        FloatImage blurred = heights;
+        Blur::gaussianBlur(blurred, 6.0);
+        QVERIFY(std::memcmp(blurred.constData(), expected.data, size_t(150) * 3000 * sizeof(float)) == 0);
+    }
 }
 
 LUMARETTO_TEST_CORE_MAIN(TestBlur)
