@@ -735,8 +735,10 @@ private:
         const int y1 = bandStart(band + 1);
         const int k = mDown.size();
         const int reach = mDown.reach();
-        // Rows of whole cache lines; room for the rows of four outputs.
-        const qsizetype stride = (mRowLength + 15) & ~qsizetype(15);
+        // Rows of whole cache lines; room for the rows of four outputs. One line
+        // more per row, so rows a power of two long do not all fall into the
+        // same sets of the level-one cache, which would evict one another.
+        const qsizetype stride = ((mRowLength + 15) & ~qsizetype(15)) + 16;
         const int ringRows = k + 3;
         const qsizetype paddedLength = (qsizetype(mW) + 2 * mAcross.reach()) * mChannels;
         Scratch scratch(size_t(stride) * size_t(ringRows) + size_t(paddedLength) + 16);
