@@ -229,6 +229,21 @@ void BM_SlopeBlur(benchmark::State& state)
     });
 }
 
+// The bevel's smoothing of its height field, with content in every row (none skipped).
+void BM_HeightBlur(benchmark::State& state)
+{
+    const int size = int(state.range(0));
+    FloatImage heights(size, size, 0.0f);
+    float* h = heights.data();
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            h[qsizetype(y) * size + x] = float((x * 7 + y * 13) % 97);
+    timeAgainstCopy(state, size_t(size) * size * 4, [&] {
+        Blur::gaussianBlur(heights, 8.0);
+        benchmark::DoNotOptimize(heights.constData());
+    });
+}
+
 } // namespace
 
 BENCHMARK(BM_SlopesToColours)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -239,6 +254,7 @@ BENCHMARK(BM_ProcessorUpdateAfterCommit)->Arg(1024)->Arg(4096)->Unit(benchmark::
 BENCHMARK(BM_ProcessorWholeOverlay)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessorOverlayUpdate)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SlopeBlur)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HeightBlur)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

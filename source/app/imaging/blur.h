@@ -12,4 +12,9 @@ public:
     // Both slope channels, each on its own.
     static void gaussianBlur(AngleImage& image, double radius);
     static int kernelSizeForRadius(double radius);
+
+    // The widest vector instructions the blur uses: 0 none, 1 AVX2, 2 AVX-512
+    // (each only where the processor has them). Returns the previous limit.
+    // Every level gives the same values; tests compare them.
+    static int limitInstructionSet(int level);
 };

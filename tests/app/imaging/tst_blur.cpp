@@ -29,6 +29,35 @@ cv::Mat wholeBlur(const cv::Mat& src, double radius)
     return dst;
 }
 
+AngleImage randomSlopes(int w, int h, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    AngleImage slopes(w, h, AngleImage::Pixel());
+    AngleImage::Pixel* p = slopes.data();
+    for (qsizetype i = 0, n = qsizetype(w) * h; i < n; ++i)
+        p[i] = AngleImage::Pixel(qint16(rng.bounded(65536) - 32768), qint16(rng.bounded(4000) - 2000));
+    return slopes;
+}
+
+// The instruction-set levels this processor runs: always the plain one.
+QList<int> instructionSets()
+{
+    QList<int> levels{0};
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+        levels << 1;
+    if (__builtin_cpu_supports("avx512f"))
+        levels << 2;
+    return levels;
+}
+
+struct InstructionSetLimit
+{
+    explicit InstructionSetLimit(int level) : previous(Blur::limitInstructionSet(level)) {}
+    ~InstructionSetLimit() { Blur::limitInstructionSet(previous); }
+    int previous;
+};
+
 } // namespace
 
 class TestBlur : public QObject
@@ -48,6 +77,12 @@ private slots:
     void impulse();
     void constantSlopesStay();
     void copiesKeepTheirContent();
+    void everyInstructionSetMatchesOpenCV_data();
+    void everyInstructionSetMatchesOpenCV();
+    void extremeSlopes_data();
+    void extremeSlopes();
+    void slopeCopiesKeepTheirContent();
+    void sparseContentOverSeveralBands();
 };
 
 void TestBlur::kernelSize_data()
@@ -212,6 +247,102 @@ void TestBlur::copiesKeepTheirContent()
     Blur::gaussianBlur(heights, 2.0);
     QVERIFY(copy == snapshot);
     QVERIFY(heights != copy);
+}
+
+void TestBlur::everyInstructionSetMatchesOpenCV_data()
+{
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<double>("radius");
+    QTest::newRow("1x1") << 1 << 1 << 3.0;
+    QTest::newRow("1x37") << 1 << 37 << 2.0;
+    QTest::newRow("37x1") << 37 << 1 << 8.0;
+    QTest::newRow("2x2 small kernel") << 2 << 2 << 1.0;
+    QTest::newRow("smaller than the kernel") << 5 << 4 << 8.0;
+    QTest::newRow("odd width, 3 weights") << 13 << 40 << 1.0;
+    QTest::newRow("odd width, 5 weights") << 61 << 33 << 2.0;
+    QTest::newRow("even width, 5 weights") << 64 << 9 << 1.75;
+    QTest::newRow("light") << 31 << 17 << 0.3;
+    QTest::newRow("4096x16") << 4096 << 16 << 8.0;
+    QTest::newRow("4096x16 small kernel") << 4096 << 16 << 1.0;
+    QTest::newRow("many bands") << 300 << 1500 << 3.0;
+    QTest::newRow("many bands, wide kernel") << 129 << 2100 << 20.0;
+    QTest::newRow("wide kernel over few bands") << 97 << 700 << 60.0;
+}
+
+void TestBlur::everyInstructionSetMatchesOpenCV()
+{
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(double, radius);
+    const AngleImage slopes = randomSlopes(w, h, quint32(w * 7 + h));
+    const cv::Mat expectedSlopes = wholeBlur(OpenCVImageConversion::angleImage2Mat(slopes), radius);
+    const FloatImage heights = randomHeights(w, h, quint32(w + h * 3));
+    const cv::Mat expectedHeights = wholeBlur(OpenCVImageConversion::floatImage2Mat(heights), radius);
+    for (const int level : instructionSets()) {
+        const InstructionSetLimit limit(level);
+        AngleImage blurredSlopes = slopes;
+        Blur::gaussianBlur(blurredSlopes, radius);
+        QVERIFY2(std::memcmp(blurredSlopes.constData(), expectedSlopes.data, size_t(w) * h * 4) == 0,
+                 qPrintable(QStringLiteral("slopes, instruction set %1").arg(level)));
+        FloatImage blurredHeights = heights;
+        Blur::gaussianBlur(blurredHeights, radius);
+        QVERIFY2(std::memcmp(blurredHeights.constData(), expectedHeights.data, size_t(w) * h * 4) == 0,
+                 qPrintable(QStringLiteral("heights, instruction set %1").arg(level)));
+    }
+}
+
+void TestBlur::extremeSlopes_data()
+{
+    QTest::addColumn<double>("radius");
+    QTest::newRow("3 weights") << 1.0;
+    QTest::newRow("17 weights") << 8.0;
+}
+
+void TestBlur::extremeSlopes()
+{
+    // Only the two ends of the range, in stripes and blocks: sums at the limits
+    // round and saturate as OpenCV's do.
+    QFETCH(double, radius);
+    AngleImage slopes(70, 50, AngleImage::Pixel());
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 70; ++x)
+            slopes.setPixel(x, y, AngleImage::Pixel((x / 3) % 2 ? 32767 : -32768, (y / 7) % 2 ? -32768 : 32767));
+    const cv::Mat expected = wholeBlur(OpenCVImageConversion::angleImage2Mat(slopes), radius);
+    for (const int level : instructionSets()) {
+        const InstructionSetLimit limit(level);
+        AngleImage blurred = slopes;
+        Blur::gaussianBlur(blurred, radius);
+        QVERIFY(std::memcmp(blurred.constData(), expected.data, size_t(70) * 50 * 4) == 0);
+    }
+}
+
+void TestBlur::slopeCopiesKeepTheirContent()
+{
+    const AngleImage slopes = randomSlopes(40, 30, 9);
+    AngleImage copy = slopes;
+    const QByteArray before = slopes.toByteArray();
+    Blur::gaussianBlur(copy, 3.0);
+    QCOMPARE(slopes.toByteArray(), before);
+    QVERIFY(copy != slopes);
+}
+
+void TestBlur::sparseContentOverSeveralBands()
+{
+    // Zero rows above and below a tall band of content: the rows blurred start
+    // and end inside the image and are shared out between threads.
+    FloatImage heights(150, 3000, 0.0f);
+    QRandomGenerator rng(11);
+    for (int y = 700; y < 2600; ++y)
+        for (int x = 0; x < 150; ++x)
+            heights.setPixel(x, y, float(rng.bounded(50.0)));
+    const cv::Mat expected = wholeBlur(OpenCVImageConversion::floatImage2Mat(heights), 6.0);
+    for (const int level : instructionSets()) {
+        const InstructionSetLimit limit(level);
+        FloatImage blurred = heights;
+        Blur::gaussianBlur(blurred, 6.0);
+        QVERIFY(std::memcmp(blurred.constData(), expected.data, size_t(150) * 3000 * sizeof(float)) == 0);
+    }
 }
 
 LUMARETTO_TEST_CORE_MAIN(TestBlur)
