@@ -9,10 +9,11 @@
 // Run it twice, once with --keep-freed-buffers, to see what the allocator
 // settings the tools make at start-up are worth.
 
+#include "benchsupport.h"
+
 #include "imageio/plugins/png/pngencoder.h"
 #include "imaging/bevelchain.h"
 #include "imaging/blur.h"
-#include "imaging/largebuffers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -273,17 +274,10 @@ BENCHMARK(BM_WholeTool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--keep-freed-buffers") == 0)
-            LargeBuffers::keepFreedBuffers();
-        else
-            args.push_back(argv[i]);
-    }
-    int count = int(args.size());
+    takeKeepFreedBuffersFlag(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(count, args.data());
-    benchmark::Initialize(&count, args.data());
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

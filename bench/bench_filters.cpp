@@ -3,9 +3,10 @@
 // (counter "ratio" = job / OpenCV steps); the bevel slider's whole update
 // against a parallel copy of the map's bytes (counter "ratio" = update / copy).
 // --keep-freed-buffers: the allocator settings the program makes at start-up.
+#include "benchsupport.h"
+
 #include "base/asyncupdatethread.h"
 #include "imaging/blur.h"
-#include "imaging/largebuffers.h"
 #include "imaging/parallelrows.h"
 #include "project/body.h"
 #include "project/normalmapprocessor.h"
@@ -195,24 +196,6 @@ void BM_BevelJobCached(benchmark::State& state)
 }
 BENCHMARK(BM_BevelJobCached)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Fastest of a few copies of that many bytes between buffers already touched,
-// in the bands of 4096-byte rows the imaging core's passes use.
-double parallelCopyMs(size_t bytes)
-{
-    std::vector<char> source(bytes, 1);
-    std::vector<char> target(bytes, 2);
-    constexpr size_t row = 4096;
-    const int rows = int((bytes + row - 1) / row);
-    return bestMs(5, [&] {
-        ParallelRows::forEachBand(0, rows, row / 4, [&](int first, int end) {
-            const size_t from = size_t(first) * row;
-            const size_t to = std::min(bytes, size_t(end) * row);
-            std::memcpy(target.data() + from, source.data() + from, to - from);
-        });
-        benchmark::DoNotOptimize(target.data());
-    });
-}
-
 // A bevel slider move as the program shows it: the job on the filter's worker,
 // its distance field from the cache, then the body's processor laying the
 // result over the stored map and turning it into colours. Arguments: size,
@@ -251,7 +234,7 @@ void BM_BevelSliderUpdate(benchmark::State& state)
     for (int i = 0; i < 4; ++i)
         move();
 
-    const double copyMs = parallelCopyMs(size_t(n) * size_t(n) * sizeof(AngleImage::Pixel));
+    const double copyMs = 1000.0 * bandedCopySeconds(size_t(n) * size_t(n) * sizeof(AngleImage::Pixel));
     double total = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -308,14 +291,7 @@ BENCHMARK(BM_EmbossJob)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->Us
 
 int main(int argc, char** argv)
 {
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--keep-freed-buffers") == 0)
-            LargeBuffers::keepFreedBuffers();
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
+    takeKeepFreedBuffersFlag(argc, argv);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -1,9 +1,10 @@
 // Speed of the imaging core on whole maps, each against a copy of the same
 // bytes in parallel rows (as the operations run) measured in the same run
 // (counter "ratio" = operation / copy).
+#include "benchsupport.h"
+
 #include "imaging/angleimagepainter.h"
 #include "imaging/blur.h"
-#include "imaging/largebuffers.h"
 #include "imaging/normalmapper.h"
 #include "imaging/parallelrows.h"
 #include "project/normalmapprocessor.h"
@@ -28,33 +29,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Pixel = AngleImage::Pixel;
 
-// Fastest of a few copies of that many bytes between buffers already touched,
-// split into the bands of 4096-byte rows the imaging core's passes use.
-double copySeconds(size_t bytes)
-{
-    std::vector<char> source(bytes, 1);
-    std::vector<char> target(bytes, 2);
-    constexpr size_t row = 4096;
-    const int rows = int((bytes + row - 1) / row);
-    double best = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        const auto start = Clock::now();
-        ParallelRows::forEachBand(0, rows, row / 4, [&](int first, int end) {
-            const size_t from = size_t(first) * row;
-            const size_t to = std::min(bytes, size_t(end) * row);
-            std::memcpy(target.data() + from, source.data() + from, to - from);
-        });
-        benchmark::DoNotOptimize(target.data());
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
-
 // Times the loop body itself, then sets the counters against the copy.
 template <class F>
 void timeAgainstCopy(benchmark::State& state, size_t bytes, F&& body)
 {
-    const double copy = copySeconds(bytes);
+    const double copy = bandedCopySeconds(bytes);
     double total = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -258,15 +237,7 @@ BENCHMARK(BM_HeightBlur)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->U
 
 int main(int argc, char** argv)
 {
-    // --keep-freed-buffers: the allocator settings the program makes at start-up.
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--keep-freed-buffers") == 0)
-            LargeBuffers::keepFreedBuffers();
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
+    takeKeepFreedBuffersFlag(argc, argv);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
