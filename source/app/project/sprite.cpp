@@ -5,6 +5,7 @@
 #include "imageio/gqimageenhancements.h"
 #include "imageio/imageallocationlimit.h"
 #include "imageio/imageloader.h"
+#include "imageio/imageloaderplugin.h"
 #include "project/pictures.h"
 #include "properties/values/propertyfilename.h"
 #include "properties/values/propertystring.h"
@@ -40,13 +41,18 @@ QString checksumOf(QFile& file)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-QImage decode(const QString& path)
+// Decodes the file's bytes with the given reader, else the file itself
+// through the loader.
+QImage decode(const QString& path, QtUniversalImageLoader::ImageLoaderPlugin* reader, const QByteArray& bytes)
 {
-    using QtUniversalImageLoader::ImageLoader;
+    using namespace QtUniversalImageLoader;
     try {
         // The loader's readers check the announced size against the image
         // allocation limit before they allocate the pixels.
-        return ImageLoader::instance()->read(path, QtUniversalImageLoader::ReadOptions(), nullptr);
+        FileDetails details;
+        if (reader)
+            return reader->readData(bytes, path, ReadOptions(), &details);
+        return ImageLoader::instance()->read(path, ReadOptions(), &details);
     } catch (const Error& e) {
         GDebug("Sprite", GDebug::Debug) << "sprite not readable:" << e.toString();
     } catch (const std::bad_alloc&) {
@@ -129,7 +135,8 @@ PropertyString* Sprite::checksum() const
 bool Sprite::load(const QSize& expectedSize, bool checkSize)
 {
     mIcon = QPixmap();
-    mIconImage = QImage();
+    mIconSource = QImage();
+    mIconArea = QRect();
     mImage = QImage();
 
     const QString path = filename()->value();
@@ -138,8 +145,23 @@ bool Sprite::load(const QSize& expectedSize, bool checkSize)
     // pipe, whose reading would never end.
     mLoaded = !path.isEmpty() && QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
     QImage image;
-    if (mLoaded) {
-        image = decode(path);
+    // A reader that decodes from memory reads the whole file anyway: then one
+    // read serves the decoder and the checksum. The loader's own checks (an
+    // unknown or unreadable type) are met on its file path below.
+    QtUniversalImageLoader::ImageLoaderPlugin* reader =
+        mLoaded ? QtUniversalImageLoader::ImageLoader::instance()->pluginForFileName(path, true, false) : nullptr;
+    if (reader && !(reader->readingSupported() && reader->readsData()))
+        reader = nullptr;
+    if (reader) {
+        const QByteArray bytes = file.readAll();
+        if (file.error() == QFileDevice::NoError) {
+            image = decode(path, reader, bytes);
+            checksum()->setValueWithoutUndoAndAnnounceChange(
+                QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
+        }
+        mLoaded = !image.isNull();
+    } else if (mLoaded) {
+        image = decode(path, nullptr, QByteArray());
         mLoaded = !image.isNull();
         const QString digest = checksumOf(file);
         if (!digest.isEmpty())
@@ -149,12 +171,14 @@ bool Sprite::load(const QSize& expectedSize, bool checkSize)
 
     if (mLoaded && sizeAcceptable) {
         try {
-            const QRect opaque = flushTransparencyInPlace(image);
-            mIconImage = iconImage(image, opaque);
+            mIconArea = flushTransparencyInPlace(image);
+            // The icon is made when the list first shows it; the image is
+            // shared, not copied, until then.
+            mIconSource = image;
             mImage = image;
         } catch (const std::bad_alloc&) {
             mImage = QImage();
-            mIconImage = QImage();
+            mIconSource = QImage();
             mLoaded = false;
         }
     }
@@ -170,9 +194,14 @@ bool Sprite::load(const QSize& expectedSize, bool checkSize)
 QPixmap Sprite::icon() const
 {
     // Built on first use: the pixmap conversion is paid only for rows the list shows.
-    if (mIcon.isNull() && !mIconImage.isNull()) {
-        mIcon = QPixmap::fromImage(mIconImage);
-        mIcon.setDevicePixelRatio(kIconPixelRatio);
+    if (mIcon.isNull() && !mIconSource.isNull()) {
+        try {
+            mIcon = QPixmap::fromImage(iconImage(mIconSource, mIconArea));
+            mIcon.setDevicePixelRatio(kIconPixelRatio);
+        } catch (const std::bad_alloc&) {
+            mIcon = QPixmap();
+        }
+        mIconSource = QImage();
     }
     return mIcon;
 }
