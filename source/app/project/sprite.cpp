@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace {
@@ -39,6 +40,23 @@ QString checksumOf(QFile& file)
     if (!hash.addData(&file) || !file.atEnd())
         return QString();
     return QString::fromLatin1(hash.result().toHex());
+}
+
+// The whole content of an open regular file, read in one call. False when
+// reading fails or the file is shorter than its size said, or too large to hold.
+bool readWhole(QFile& file, QByteArray& bytes)
+{
+    try {
+        const qint64 size = file.size();
+        if (size < 0 || quint64(size) > quint64(std::numeric_limits<qsizetype>::max()))
+            return false;
+        bytes.resize(qsizetype(size));
+        return size == 0 || file.read(bytes.data(), size) == size;
+    } catch (const std::bad_alloc&) {
+        GDebug("Sprite", GDebug::Warning) << "sprite file too large to read:" << file.fileName();
+        bytes = QByteArray();
+        return false;
+    }
 }
 
 // Decodes the file's bytes with the given reader, else the file itself
@@ -140,21 +158,23 @@ bool Sprite::load(const QSize& expectedSize, bool checkSize)
     mImage = QImage();
 
     const QString path = filename()->value();
-    QFile file(path);
-    // Only regular files: a path from a document could name a device or a
-    // pipe, whose reading would never end.
-    mLoaded = !path.isEmpty() && QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
-    QImage image;
     // A reader that decodes from memory reads the whole file anyway: then one
     // read serves the decoder and the checksum. The loader's own checks (an
     // unknown or unreadable type) are met on its file path below.
     QtUniversalImageLoader::ImageLoaderPlugin* reader =
-        mLoaded ? QtUniversalImageLoader::ImageLoader::instance()->pluginForFileName(path, true, false) : nullptr;
+        QtUniversalImageLoader::ImageLoader::instance()->pluginForFileName(path, true, false);
     if (reader && !(reader->readingSupported() && reader->readsData()))
         reader = nullptr;
-    if (reader) {
-        const QByteArray bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError) {
+    QFile file(path);
+    // Only regular files: a path from a document could name a device or a
+    // pipe, whose reading would never end. A whole read needs no buffer of
+    // the file's own.
+    mLoaded = !path.isEmpty() && QFileInfo(path).isFile()
+              && file.open(reader ? QIODevice::ReadOnly | QIODevice::Unbuffered : QIODevice::ReadOnly);
+    QImage image;
+    if (mLoaded && reader) {
+        QByteArray bytes;
+        if (readWhole(file, bytes)) {
             image = decode(path, reader, bytes);
             checksum()->setValueWithoutUndoAndAnnounceChange(
                 QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
