@@ -164,6 +164,7 @@ void BM_Add200Sprites(benchmark::State& state)
     double totalMs = 0;
     double callMs = 0;
     double repaintMs = 1e30;
+    double bestAddMs = 1e30;
     int frames = 0;
     int runs = 0;
     FrameCounter counter(window);
@@ -179,6 +180,7 @@ void BM_Add200Sprites(benchmark::State& state)
         frames += counter.frames - framesBefore;
         totalMs += std::chrono::duration<double, std::milli>(t2 - t0).count();
         callMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        bestAddMs = std::min(bestAddMs, std::chrono::duration<double, std::milli>(t2 - t0).count());
         ++runs;
         if (window->project()->bodies()->count() != 200)
             std::fprintf(stderr, "%d of 200 sprites added\n", window->project()->bodies()->count());
@@ -209,6 +211,9 @@ void BM_Add200Sprites(benchmark::State& state)
     state.counters["window_repaint_ms"] = repaintMs;
     state.counters["loader_alone_ms"] = referenceMs;
     state.counters["ratio"] = ms / referenceMs;
+    // The reference is a best run: on a busy machine compare best with best too.
+    state.counters["add_best_ms"] = bestAddMs;
+    state.counters["ratio_best"] = bestAddMs / referenceMs;
 }
 BENCHMARK(BM_Add200Sprites)->Iterations(3)->Unit(benchmark::kMillisecond);
 
