@@ -124,6 +124,26 @@ QStringList makeSprites(const QTemporaryDir& dir, int count)
     return paths;
 }
 
+// Counts the frames a window composes: each update request of the top-level
+// window repaints and flushes what is dirty.
+class FrameCounter : public QObject
+{
+public:
+    explicit FrameCounter(QWidget* window) : mWindow(window) { window->installEventFilter(this); }
+    int frames = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == mWindow && event->type() == QEvent::UpdateRequest)
+            ++frames;
+        return false;
+    }
+
+private:
+    QWidget* mWindow;
+};
+
 void BM_Add200Sprites(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -143,19 +163,38 @@ void BM_Add200Sprites(benchmark::State& state)
     QTest::qWaitForWindowExposed(window);
     double totalMs = 0;
     double callMs = 0;
+    double repaintMs = 1e30;
+    double bestAddMs = 1e30;
+    int frames = 0;
     int runs = 0;
+    FrameCounter counter(window);
+    // The frame the first show may still have pending is not the add's.
+    QCoreApplication::processEvents();
     for (auto _ : state) {
+        const int framesBefore = counter.frames;
         const auto t0 = std::chrono::steady_clock::now();
         window->addSprites(paths);
         const auto t1 = std::chrono::steady_clock::now();
         QCoreApplication::processEvents();
         const auto t2 = std::chrono::steady_clock::now();
+        frames += counter.frames - framesBefore;
         totalMs += std::chrono::duration<double, std::milli>(t2 - t0).count();
         callMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        bestAddMs = std::min(bestAddMs, std::chrono::duration<double, std::milli>(t2 - t0).count());
         ++runs;
         if (window->project()->bodies()->count() != 200)
             std::fprintf(stderr, "%d of 200 sprites added\n", window->project()->bodies()->count());
         state.PauseTiming();
+        // What one frame of the whole window costs with the sprites added: the
+        // least the events after an add can cost.
+        repaintMs = std::min(repaintMs, bestMs(
+                                            [window] {
+                                                window->update();
+                                                for (QWidget* child : window->findChildren<QWidget*>())
+                                                    child->update();
+                                                QCoreApplication::processEvents();
+                                            },
+                                            3));
         // The selection of the first new body is a step of its own.
         while (window->project()->bodies()->count() > 0 && window->project()->undoStack()->canUndo())
             window->project()->undoStack()->undo();
@@ -168,8 +207,13 @@ void BM_Add200Sprites(benchmark::State& state)
     // The call itself, and the events it left (list rows, the editor's repaint).
     state.counters["call_ms"] = callMs / runs;
     state.counters["events_ms"] = ms - callMs / runs;
+    state.counters["frames"] = double(frames) / runs;
+    state.counters["window_repaint_ms"] = repaintMs;
     state.counters["loader_alone_ms"] = referenceMs;
     state.counters["ratio"] = ms / referenceMs;
+    // The reference is a best run: on a busy machine compare best with best too.
+    state.counters["add_best_ms"] = bestAddMs;
+    state.counters["ratio_best"] = bestAddMs / referenceMs;
 }
 BENCHMARK(BM_Add200Sprites)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -20,6 +20,7 @@
 #include "properties/values/propertyfilename.h"
 #include "properties/values/propertystring.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageWriter>
@@ -29,6 +30,28 @@
 
 #include <algorithm>
 #include <memory>
+
+namespace {
+
+// The given files in their order, then the files in the given folders (and
+// their subfolders), as the tool-kit's folder walk lists them. A file given by
+// name needs no walk: the walk would only clean its path.
+QStringList expandFolders(const QStringList& paths)
+{
+    QStringList files;
+    QStringList folders;
+    for (const QString& path : paths) {
+        if (QFileInfo(path).isDir())
+            folders.append(path);
+        else
+            files.append(QDir::cleanPath(path));
+    }
+    if (!folders.isEmpty())
+        files += FileTools::replaceDirectoriesByContent(folders, {QStringLiteral("*")});
+    return files;
+}
+
+} // namespace
 
 ProjectController::ProjectController(QObject* parent)
     : QObject(parent), mSelectionModel(QSharedPointer<ItemSelectionModel>::create())
@@ -88,7 +111,7 @@ void ProjectController::addBodies(const QList<QString>& fileNames)
     for (auto it = formats.cbegin(); it != formats.cend(); ++it)
         suffixes.append(QLatin1Char('.') + it.key());
     QStringList files;
-    for (const QString& file : FileTools::replaceDirectoriesByContent(fileNames, {QStringLiteral("*")})) {
+    for (const QString& file : expandFolders(fileNames)) {
         const QString name = QFileInfo(file).fileName();
         if (std::any_of(suffixes.cbegin(), suffixes.cend(),
                         [&name](const QString& suffix) { return name.endsWith(suffix, Qt::CaseInsensitive); }))
@@ -96,29 +119,43 @@ void ProjectController::addBodies(const QList<QString>& fileNames)
     }
 
     Project* project = mProject.data();
-    Body* firstAdded = nullptr;
+    PropertyListT<Body>* bodies = project->bodies();
     QStringList failed;
+    // The new bodies enter the list in one change: one command, and one
+    // announcement for the views, however many files there are.
+    PropertyList::Items items = bodies->value();
+    QSharedPointer<Body> firstAdded;
     {
         auto macro = project->undoStack()->createMacroBlock(QStringLiteral("add bodies"), true);
         macro.setRollbackIfEmpty();
-        for (const QString& file : files) {
-            auto body = std::make_unique<Body>(project);
-            body->sprite()->filename()->setValueWithoutUndoAndAnnounceChange(GFileName(file));
-            body->name()->setValueWithoutUndoAndAnnounceChange(QFileInfo(file).baseName());
-            if (!body->sprite()->load(QSize(128, 128), false)) {
-                failed.append(file);
-                continue;
+        try {
+            for (const QString& file : files) {
+                auto body = QSharedPointer<Body>::create(project);
+                body->sprite()->filename()->setValueWithoutUndoAndAnnounceChange(GFileName(file));
+                body->name()->setValueWithoutUndoAndAnnounceChange(QFileInfo(file).baseName());
+                if (!body->sprite()->load(QSize(128, 128), false)) {
+                    failed.append(file);
+                    continue;
+                }
+                // A body outside the list has no observers, and undo takes the
+                // body out as a whole: its first map needs no step of its own.
+                body->paintedNormalMap()->setImageWithoutUndoAndAnnounceChange(
+                    AngleImage(body->sprite()->size(), AngleImage::Pixel(0, 0)));
+                bodies->insertElement(items, body);
+                if (!firstAdded)
+                    firstAdded = body;
             }
-            body->paintedNormalMap()->setImage(AngleImage(body->sprite()->size(), AngleImage::Pixel(0, 0)),
-                                               QStringLiteral("init normalmap"));
-            Body* added = body.release();
-            project->bodies()->add(added, tr("add body"));
-            if (!firstAdded)
-                firstAdded = added;
+        } catch (...) {
+            // What was read before the failure stays added, as one step.
+            if (firstAdded)
+                bodies->setValue(items, tr("add bodies"));
+            throw;
         }
+        if (firstAdded)
+            bodies->setValue(items, tr("add bodies"));
     }
     if (firstAdded)
-        mSelectionModel->setSelectedProperties({firstAdded});
+        mSelectionModel->setSelectedProperties({firstAdded.data()});
     if (!failed.isEmpty())
         throw Error(QStringLiteral("Failed to add following files:\n\n") + failed.join(QLatin1Char('\n')));
 }

@@ -17,7 +17,9 @@ QString GlobalSettings::lastSpriteImportPath() const
 
 void GlobalSettings::setLastSpriteImportPath(const QString& path)
 {
-    setValue(kLastSpriteImportPath, path);
+    // Set after every add: an unchanged folder leaves the file unwritten.
+    if (value(kLastSpriteImportPath).toString() != path || !contains(kLastSpriteImportPath))
+        setValue(kLastSpriteImportPath, path);
 }
 
 QString GlobalSettings::lastExportName() const

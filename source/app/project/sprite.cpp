@@ -5,6 +5,7 @@
 #include "imageio/gqimageenhancements.h"
 #include "imageio/imageallocationlimit.h"
 #include "imageio/imageloader.h"
+#include "imageio/imageloaderplugin.h"
 #include "project/pictures.h"
 #include "properties/values/propertyfilename.h"
 #include "properties/values/propertystring.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace {
@@ -40,13 +42,35 @@ QString checksumOf(QFile& file)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-QImage decode(const QString& path)
+// The whole content of an open regular file, read in one call. False when
+// reading fails or the file is shorter than its size said, or too large to hold.
+bool readWhole(QFile& file, QByteArray& bytes)
 {
-    using QtUniversalImageLoader::ImageLoader;
+    try {
+        const qint64 size = file.size();
+        if (size < 0 || quint64(size) > quint64(std::numeric_limits<qsizetype>::max()))
+            return false;
+        bytes.resize(qsizetype(size));
+        return size == 0 || file.read(bytes.data(), size) == size;
+    } catch (const std::bad_alloc&) {
+        GDebug("Sprite", GDebug::Warning) << "sprite file too large to read:" << file.fileName();
+        bytes = QByteArray();
+        return false;
+    }
+}
+
+// Decodes the file's bytes with the given reader, else the file itself
+// through the loader.
+QImage decode(const QString& path, QtUniversalImageLoader::ImageLoaderPlugin* reader, const QByteArray& bytes)
+{
+    using namespace QtUniversalImageLoader;
     try {
         // The loader's readers check the announced size against the image
         // allocation limit before they allocate the pixels.
-        return ImageLoader::instance()->read(path, QtUniversalImageLoader::ReadOptions(), nullptr);
+        FileDetails details;
+        if (reader)
+            return reader->readData(bytes, path, ReadOptions(), &details);
+        return ImageLoader::instance()->read(path, ReadOptions(), &details);
     } catch (const Error& e) {
         GDebug("Sprite", GDebug::Debug) << "sprite not readable:" << e.toString();
     } catch (const std::bad_alloc&) {
@@ -129,17 +153,35 @@ PropertyString* Sprite::checksum() const
 bool Sprite::load(const QSize& expectedSize, bool checkSize)
 {
     mIcon = QPixmap();
-    mIconImage = QImage();
+    mIconSource = QImage();
+    mIconArea = QRect();
     mImage = QImage();
 
     const QString path = filename()->value();
+    // A reader that decodes from memory reads the whole file anyway: then one
+    // read serves the decoder and the checksum. The loader's own checks (an
+    // unknown or unreadable type) are met on its file path below.
+    QtUniversalImageLoader::ImageLoaderPlugin* reader =
+        QtUniversalImageLoader::ImageLoader::instance()->pluginForFileName(path, true, false);
+    if (reader && !(reader->readingSupported() && reader->readsData()))
+        reader = nullptr;
     QFile file(path);
     // Only regular files: a path from a document could name a device or a
-    // pipe, whose reading would never end.
-    mLoaded = !path.isEmpty() && QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
+    // pipe, whose reading would never end. A whole read needs no buffer of
+    // the file's own.
+    mLoaded = !path.isEmpty() && QFileInfo(path).isFile()
+              && file.open(reader ? QIODevice::ReadOnly | QIODevice::Unbuffered : QIODevice::ReadOnly);
     QImage image;
-    if (mLoaded) {
-        image = decode(path);
+    if (mLoaded && reader) {
+        QByteArray bytes;
+        if (readWhole(file, bytes)) {
+            image = decode(path, reader, bytes);
+            checksum()->setValueWithoutUndoAndAnnounceChange(
+                QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
+        }
+        mLoaded = !image.isNull();
+    } else if (mLoaded) {
+        image = decode(path, nullptr, QByteArray());
         mLoaded = !image.isNull();
         const QString digest = checksumOf(file);
         if (!digest.isEmpty())
@@ -149,12 +191,14 @@ bool Sprite::load(const QSize& expectedSize, bool checkSize)
 
     if (mLoaded && sizeAcceptable) {
         try {
-            const QRect opaque = flushTransparencyInPlace(image);
-            mIconImage = iconImage(image, opaque);
+            mIconArea = flushTransparencyInPlace(image);
+            // The icon is made when the list first shows it; the image is
+            // shared, not copied, until then.
+            mIconSource = image;
             mImage = image;
         } catch (const std::bad_alloc&) {
             mImage = QImage();
-            mIconImage = QImage();
+            mIconSource = QImage();
             mLoaded = false;
         }
     }
@@ -170,9 +214,14 @@ bool Sprite::load(const QSize& expectedSize, bool checkSize)
 QPixmap Sprite::icon() const
 {
     // Built on first use: the pixmap conversion is paid only for rows the list shows.
-    if (mIcon.isNull() && !mIconImage.isNull()) {
-        mIcon = QPixmap::fromImage(mIconImage);
-        mIcon.setDevicePixelRatio(kIconPixelRatio);
+    if (mIcon.isNull() && !mIconSource.isNull()) {
+        try {
+            mIcon = QPixmap::fromImage(iconImage(mIconSource, mIconArea));
+            mIcon.setDevicePixelRatio(kIconPixelRatio);
+        } catch (const std::bad_alloc&) {
+            mIcon = QPixmap();
+        }
+        mIconSource = QImage();
     }
     return mIcon;
 }

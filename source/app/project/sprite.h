@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QRect>
 #include <QSize>
 
 class PropertyFilename;
@@ -49,6 +50,8 @@ private:
 
     bool mLoaded = false;
     QImage mImage;
-    QImage mIconImage;
+    // The loaded image and its opaque area, kept until the icon is made.
+    mutable QImage mIconSource;
+    QRect mIconArea;
     mutable QPixmap mIcon;
 };

@@ -83,6 +83,9 @@ ShapeTreeView::ShapeTreeView(QWidget* parent, ItemSelectionModel* selectionModel
     mDragDropHelper = new DragDropHelper(this, DragDropHelper::AnyExistingPath);
     setHeaderHidden(true);
     setRootIsDecorated(false);
+    // Every row is one icon high: the view need not ask each row for its
+    // height, which with hundreds of sprites costs more than adding them.
+    setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new NoFocusFrameDelegate(this));

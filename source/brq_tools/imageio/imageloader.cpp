@@ -117,6 +117,24 @@ QImage ImageLoader::read(const QString& fileName, const ReadOptions& options, Fi
     return plugin->read(fileName, options, details ? details : &local);
 }
 
+bool ImageLoader::readsData(const QString& fileName) const
+{
+    const ImageLoaderPlugin* plugin = pluginForFileName(fileName, true, false);
+    return plugin && plugin->readingSupported() && plugin->readsData();
+}
+
+QImage ImageLoader::readData(const QByteArray& data, const QString& fileName, const ReadOptions& options,
+                             FileDetails* details)
+{
+    ImageLoaderPlugin* plugin = pluginForFileName(fileName, true, false);
+    if (!plugin)
+        throw Error(QStringLiteral("%1: Unknown file type").arg(fileName));
+    if (!plugin->readingSupported())
+        throw Error(QStringLiteral("%1: Can't read this file type").arg(fileName));
+    FileDetails local;
+    return plugin->readData(data, fileName, options, details ? details : &local);
+}
+
 void ImageLoader::write(const QString& fileName, const QString& format, const QImage& image, const WriteOptions& options)
 {
     if (fileName.isEmpty())

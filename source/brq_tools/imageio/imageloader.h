@@ -37,6 +37,13 @@ public:
     ImageLoaderPlugin* pluginForFileName(const QString& name, bool mustRead, bool mustWrite) const;
 
     QImage read(const QString& fileName, const ReadOptions& options, FileDetails* details);
+    // Whether readData() can decode the named file's bytes: its plug-in
+    // decodes from memory.
+    bool readsData(const QString& fileName) const;
+    // Decodes the whole content of the named file, read by the caller, as
+    // read() decodes the file: the name picks the plug-in and names the file
+    // in errors. Throws Error as read() does, and where readsData() is false.
+    QImage readData(const QByteArray& data, const QString& fileName, const ReadOptions& options, FileDetails* details);
     void write(const QString& fileName, const QString& format, const QImage& image, const WriteOptions& options);
 
     bool readingSupported(const QString& extension) const;

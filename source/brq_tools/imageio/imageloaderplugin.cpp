@@ -1,5 +1,6 @@
 #include "imageio/imageloaderplugin.h"
 
+#include "base/error.h"
 #include "imageio/imageloader.h"
 
 namespace QtUniversalImageLoader {
@@ -13,6 +14,12 @@ ImageLoaderPlugin::~ImageLoaderPlugin()
 {
     if (mLoader)
         mLoader->unregisterPlugin(this);
+}
+
+QImage ImageLoaderPlugin::readData(const QByteArray& /*data*/, const QString& fileName, const ReadOptions& /*options*/,
+                                   FileDetails* /*details*/)
+{
+    throw Error(QStringLiteral("%1: Can't read this file type from memory").arg(fileName));
 }
 
 } // namespace QtUniversalImageLoader

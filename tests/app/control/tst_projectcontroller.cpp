@@ -8,6 +8,7 @@
 #include "project/project.h"
 #include "project/propertyangleimage.h"
 #include "project/sprite.h"
+#include "properties/notification/observer.h"
 #include "properties/undo/gundostack.h"
 #include "properties/values/propertybool.h"
 #include "properties/values/propertyfilename.h"
@@ -32,6 +33,7 @@ private slots:
     void addFileOfUnknownTypeSilently();
     void addKeepsGivenFilesBeforeFolderContent();
     void addFolderWithLinkCycleEnds();
+    void addIntoProjectWithBodiesIsOneChange();
     void nothingAddedLeavesNoStep();
     void removeDeselectsInOneStep();
     void modifiedAcrossSaveUndoRedo();
@@ -170,6 +172,66 @@ void TestProjectController::addFolderWithLinkCycleEnds()
     QVERIFY(project()->bodies()->count() >= 1);
     QVERIFY(project()->bodies()->count() <= 2);
     QCOMPARE(bodyPaths().first(), a);
+}
+
+namespace {
+
+// Counts the announcements of one observable.
+class AnnouncementCounter : public Observer
+{
+public:
+    explicit AnnouncementCounter(const Observable* observable) : mObservable(observable)
+    {
+        observable->registerObserver(this);
+    }
+    ~AnnouncementCounter() override { mObservable->unregister(this); }
+    void observedObjectChanged(const Observable*) override { ++count; }
+    int count = 0;
+
+private:
+    const Observable* mObservable;
+};
+
+} // namespace
+
+void TestProjectController::addIntoProjectWithBodiesIsOneChange()
+{
+    const QString b = writePng("b.png", QSize(2, 2));
+    const QString d = writePng("d.png", QSize(2, 2));
+    mController->addBodies({d, b});
+    QList<Body*> before;
+    for (int i = 0; i < project()->bodies()->count(); ++i)
+        before.append(project()->bodies()->at(i));
+    const int steps = project()->undoStack()->count();
+
+    // New files sort in among the bodies there; a file already added comes again.
+    const QString c = writePng("c.png", QSize(3, 1));
+    const QString a = writePng("a.png", QSize(1, 4));
+    const QString e = writePng("e.png", QSize(2, 2));
+    AnnouncementCounter listChanges(project()->bodies());
+    mController->addBodies({e, c, b, a});
+    const QStringList after{a, b, b, c, d, e};
+    QCOMPARE(bodyPaths(), after);
+    QCOMPARE(listChanges.count, 1);
+    QCOMPARE(project()->bodies()->at(1), before.at(0));
+    QCOMPARE(project()->bodies()->at(4), before.at(1));
+    QCOMPARE(project()->bodies()->at(3)->paintedNormalMap()->image(), AngleImage(3, 1, AngleImage::Pixel(0, 0)));
+    Body* firstGiven = project()->bodies()->at(5);
+    QCOMPARE(firstGiven->name()->value(), QStringLiteral("e"));
+    QCOMPARE(mController->itemSelectionModel()->selectedProperties<Body>(), QList<Body*>{firstGiven});
+    QCOMPARE(project()->undoStack()->count(), steps + 2);
+    QCOMPARE(project()->undoStack()->text(steps), QStringLiteral("add bodies"));
+
+    // Undo of the selection, then of the add: the earlier bodies, as they were.
+    project()->undoStack()->undo();
+    project()->undoStack()->undo();
+    QCOMPARE(bodyPaths(), (QStringList{b, d}));
+    QCOMPARE(project()->bodies()->at(0), before.at(0));
+    QCOMPARE(listChanges.count, 2);
+    project()->undoStack()->redo();
+    QCOMPARE(bodyPaths(), after);
+    QCOMPARE(project()->bodies()->at(5), firstGiven);
+    QCOMPARE(firstGiven->paintedNormalMap()->image(), AngleImage(2, 2, AngleImage::Pixel(0, 0)));
 }
 
 void TestProjectController::nothingAddedLeavesNoStep()

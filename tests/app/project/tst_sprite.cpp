@@ -2,6 +2,7 @@
 #include "testmain.h"
 
 #include "imageio/gqimageenhancements.h"
+#include "imageio/imageloader.h"
 #include "project/pictures.h"
 #include "project/project.h"
 #include "project/sprite.h"
@@ -29,6 +30,9 @@ private slots:
     void iconPixelsAreTheScaledOpaquePart();
     void fullyTransparentSpriteIsNotCropped();
     void loadFlushesTransparencyAndRecordsChecksum();
+    void everyReaderGivesImageAndChecksum_data();
+    void everyReaderGivesImageAndChecksum();
+    void iconIsOfTheLoadedImage();
     void reloadWithChangedSize();
     void missingFileKeepsChecksum();
     void undecodableFileGetsNewChecksum_data();
@@ -204,6 +208,65 @@ void TestSprite::loadFlushesTransparencyAndRecordsChecksum()
     QCOMPARE(sprite.checksum()->value(), md5Of(path));
     QCOMPARE(sprite.checksum()->value().size(), 32);
     QCOMPARE(sprite.checksum()->value(), sprite.checksum()->value().toLower());
+}
+
+void TestSprite::everyReaderGivesImageAndChecksum_data()
+{
+    QTest::addColumn<QString>("format");
+    // Readers that decode the checksum's bytes, and one that reads the file itself.
+    QTest::newRow("png") << QStringLiteral("png");
+    QTest::newRow("tga") << QStringLiteral("tga");
+    QTest::newRow("webp") << QStringLiteral("webp");
+}
+
+void TestSprite::everyReaderGivesImageAndChecksum()
+{
+    QFETCH(QString, format);
+    QImage image(6, 4, QImage::Format_ARGB32);
+    image.fill(qRgba(0, 0, 0, 0));
+    for (int y = 1; y < 4; ++y) {
+        for (int x = 0; x < 5; ++x)
+            image.setPixel(x, y, qRgba(30, 160, 90, 255));
+    }
+    const QString path = mDir.filePath(QStringLiteral("reader.") + format);
+    QVERIFY(QtUniversalImageLoader::saveImage(image, path, format, 100));
+    QCOMPARE(QtUniversalImageLoader::ImageLoader::instance()->readsData(path), format != QLatin1String("webp"));
+
+    Project project;
+    Sprite sprite(&project);
+    sprite.filename()->setValueWithoutUndoAndAnnounceChange(GFileName(path));
+    QVERIFY(sprite.load(QSize(), false));
+    QCOMPARE(sprite.size(), QSize(6, 4));
+    QCOMPARE(sprite.checksum()->value(), md5Of(path));
+    const QImage expected = QtUniversalImageLoader::loadImage(path, {}).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(sprite.image().pixel(2, 2), expected.pixel(2, 2));
+    QCOMPARE(qAlpha(sprite.image().pixel(5, 0)), 0);
+    QCOMPARE(iconImage(sprite), Sprite::prepareIcon(sprite.image()).toImage());
+}
+
+void TestSprite::iconIsOfTheLoadedImage()
+{
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(qRgba(0, 0, 0, 0));
+    for (int y = 2; y < 6; ++y) {
+        for (int x = 1; x < 4; ++x)
+            image.setPixel(x, y, qRgba(220, 40, 40, 255));
+    }
+    const QString path = writePng(QStringLiteral("icon.png"), image);
+    Project project;
+    Sprite sprite(&project);
+    sprite.filename()->setValueWithoutUndoAndAnnounceChange(GFileName(path));
+    QVERIFY(sprite.load(QSize(), false));
+    // An image installed later leaves the list icon of the file alone.
+    QImage other(8, 8, QImage::Format_ARGB32);
+    other.fill(Qt::blue);
+    sprite.setLoadedImage(other);
+    QCOMPARE(iconImage(sprite), Sprite::prepareIcon(image).toImage());
+    QCOMPARE(sprite.icon().deviceIndependentSize(), QSizeF(32, 32));
+    // Reloading brings the new file's icon.
+    QVERIFY(other.save(path, "PNG"));
+    QVERIFY(sprite.load(QSize(), false));
+    QCOMPARE(iconImage(sprite), Sprite::prepareIcon(other).toImage());
 }
 
 void TestSprite::reloadWithChangedSize()

@@ -1,4 +1,5 @@
 #include "window/bodypropertyeditor.h"
+#include "control/projectcontroller.h"
 #include "window/shapetreeview.h"
 #include "window/spritessidebar.h"
 
@@ -201,6 +202,55 @@ private slots:
 
         QCOMPARE(ShapeTreeViewSpec::instance()->displayData(f.project.get(), Qt::DisplayRole), QVariant());
         QVERIFY(ShapeTreeViewSpec::instance()->childProperties(nullptr).isEmpty());
+    }
+
+    void addedSpritesArriveAsOneBlockOfRows()
+    {
+        QTemporaryDir dir;
+        auto writePng = [&dir](const QString& name) {
+            QImage image(4, 3, QImage::Format_ARGB32);
+            image.fill(Qt::darkGreen);
+            const QString path = dir.filePath(name + QStringLiteral(".png"));
+            if (!image.save(path))
+                qFatal("cannot write %s", qPrintable(path));
+            return path;
+        };
+        ProjectController controller;
+        QSharedPointer<Project> project = controller.newProject();
+        QWidget window;
+        auto* sidebar = new SpritesSidebar(&window, controller.itemSelectionModel().get());
+        sidebar->setProject(project);
+        QAbstractItemModel* model = sidebar->treeView()->model();
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+
+        controller.addBodies({writePng("c"), writePng("a"), writePng("d"), writePng("b")});
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), 0);
+        QCOMPARE(inserted.first().at(2).toInt(), 3);
+        QStringList names;
+        for (int row = 0; row < model->rowCount(); ++row)
+            names.append(model->index(row, 0).data().toString());
+        QCOMPARE(names, (QStringList{"a", "b", "c", "d"}));
+        // The first file given is the selected row.
+        const QModelIndexList selected = sidebar->treeView()->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first().data().toString(), QStringLiteral("c"));
+
+        // Sprites that sort after the others are one more block at the end.
+        inserted.clear();
+        controller.addBodies({writePng("f"), writePng("e")});
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), 4);
+        QCOMPARE(inserted.first().at(2).toInt(), 5);
+        QCOMPARE(removed.count(), 0);
+        QCOMPARE(model->index(4, 0).data().toString(), QStringLiteral("e"));
+
+        // Undo takes the whole add back as one block.
+        project->undoStack()->undo();
+        project->undoStack()->undo();
+        QCOMPARE(model->rowCount(), 4);
+        QCOMPARE(removed.count(), 1);
     }
 
     void selectionBothWays()

@@ -5,6 +5,7 @@
 #include "imageio/imageloader.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageWriter>
 #include <QTemporaryDir>
 
@@ -193,6 +194,69 @@ private slots:
         QCOMPARE(read.size(), QSize(8, 8));
         QCOMPARE(details.fileFormat, QString("png"));
         QVERIFY(qAbs(qBlue(read.pixel(3, 3)) - 200) < 8);
+    }
+
+    void readDataDecodesAsTheFileWould_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("png") << "sprite.png" << QByteArray("PNG");
+        // The content decides, as it does for the file.
+        QTest::newRow("jpeg named png") << "photo.png" << QByteArray("JPEG");
+        QTest::newRow("tga") << "sprite.tga" << QByteArray("tga");
+    }
+    void readDataDecodesAsTheFileWould()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, format);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QImage image(5, 3, QImage::Format_ARGB32);
+        image.fill(qRgba(40, 90, 200, 255));
+        image.setPixel(1, 2, qRgba(250, 10, 10, 128));
+        if (format == "tga")
+            QVERIFY(saveImage(image, path, "tga", 0));
+        else
+            QVERIFY(image.save(path, format.constData(), 95));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+
+        ImageLoader* loader = ImageLoader::instance();
+        QVERIFY(loader->readsData(path));
+        FileDetails fromFile;
+        FileDetails fromBytes;
+        const QImage expected = loader->read(path, {}, &fromFile);
+        const QImage decoded = loader->readData(bytes, path, {}, &fromBytes);
+        QVERIFY(!decoded.isNull());
+        QCOMPARE(decoded, expected);
+        QCOMPARE(fromBytes.fileFormat, fromFile.fileFormat);
+        QVERIFY(!loader->readData(bytes, path, {}, nullptr).isNull());
+    }
+
+    void readDataErrors_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("memoryReader");
+        QTest::newRow("damaged png") << "bad.png" << "Failed to load image: bad.png" << true;
+        QTest::newRow("damaged tga") << "bad.tga" << "bad.tga: Failed to decode TGA data" << true;
+        QTest::newRow("damaged psd") << "bad.psd" << "Failed to load image: bad.psd" << true;
+        QTest::newRow("unknown type") << "bad.xyz" << "bad.xyz: Unknown file type" << false;
+        QTest::newRow("write-only plug-in") << "bad.wo" << "bad.wo: Can't read this file type" << false;
+        QTest::newRow("file-only plug-in") << "bad.prb" << "bad.prb: Can't read this file type from memory"
+                                           << false;
+    }
+    void readDataErrors()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QFETCH(bool, memoryReader);
+        ImageLoader loader;
+        loader.registerPlugin(new ProbePlugin(&loader, {"wo"}, false, true));
+        loader.registerPlugin(new ProbePlugin(&loader, {"prb"}, true, false));
+        QCOMPARE(loader.readsData(name), memoryReader);
+        QCOMPARE(errorText([&] { loader.readData("not an image at all", name, {}, nullptr); }), message);
     }
 
     void saveAndLoadThroughInstance()

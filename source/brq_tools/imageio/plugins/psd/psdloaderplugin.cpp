@@ -17,7 +17,7 @@ PSDLoaderPlugin::PSDLoaderPlugin(ImageLoader* loader)
 
 PSDLoaderPlugin::~PSDLoaderPlugin() = default;
 
-QImage PSDLoaderPlugin::read(const QString& fileName, const ReadOptions& /*options*/, FileDetails* details)
+QImage PSDLoaderPlugin::read(const QString& fileName, const ReadOptions& options, FileDetails* details)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -26,7 +26,12 @@ QImage PSDLoaderPlugin::read(const QString& fileName, const ReadOptions& /*optio
     if (file.error() != QFileDevice::NoError)
         throw Error(QStringLiteral("Failed to open psd file: ") + fileName);
     file.close();
+    return readData(data, fileName, options, details);
+}
 
+QImage PSDLoaderPlugin::readData(const QByteArray& data, const QString& fileName, const ReadOptions& /*options*/,
+                                 FileDetails* details)
+{
     std::unique_ptr<UilImage> image(UilImageIO::loadPSD(data, fileName));
     if (!image)
         throw Error(QStringLiteral("Failed to load image: ") + fileName);

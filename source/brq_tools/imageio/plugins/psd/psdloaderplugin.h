@@ -13,6 +13,9 @@ public:
 
     void write(const QString& fileName, const QImage& image, const QString& format, const WriteOptions& options) override;
     QImage read(const QString& fileName, const ReadOptions& options, FileDetails* details) override;
+    bool readsData() const override { return true; }
+    QImage readData(const QByteArray& data, const QString& fileName, const ReadOptions& options,
+                    FileDetails* details) override;
     bool readingSupported() const override { return true; }
     bool writingSupported() const override { return false; }
     QMap<QString, QString> description() const override;

@@ -54,13 +54,19 @@ QImage QtFallbackLoaderPlugin::decode(const QByteArray& data, const QString& fil
     return reader.read();
 }
 
-QImage QtFallbackLoaderPlugin::read(const QString& fileName, const ReadOptions& /*options*/, FileDetails* details)
+QImage QtFallbackLoaderPlugin::read(const QString& fileName, const ReadOptions& options, FileDetails* details)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Failed to open file: ") + fileName);
     const QByteArray data = file.readAll();
     file.close();
+    return readData(data, fileName, options, details);
+}
+
+QImage QtFallbackLoaderPlugin::readData(const QByteArray& data, const QString& fileName,
+                                        const ReadOptions& /*options*/, FileDetails* details)
+{
     const QImage image = decode(data, fileName);
     if (image.isNull())
         throw Error(QStringLiteral("Failed to load image: ") + fileName);

@@ -17,7 +17,7 @@ TGALoaderPlugin::TGALoaderPlugin(ImageLoader* loader)
 
 TGALoaderPlugin::~TGALoaderPlugin() = default;
 
-QImage TGALoaderPlugin::read(const QString& fileName, const ReadOptions& /*options*/, FileDetails* details)
+QImage TGALoaderPlugin::read(const QString& fileName, const ReadOptions& options, FileDetails* details)
 {
     if (details)
         details->fileFormat = QStringLiteral("tga");
@@ -28,7 +28,14 @@ QImage TGALoaderPlugin::read(const QString& fileName, const ReadOptions& /*optio
     if (file.error() != QFileDevice::NoError)
         throw Error(QStringLiteral("%1: Failed to open file for reading").arg(fileName));
     file.close();
+    return readData(data, fileName, options, details);
+}
 
+QImage TGALoaderPlugin::readData(const QByteArray& data, const QString& fileName, const ReadOptions& /*options*/,
+                                 FileDetails* details)
+{
+    if (details)
+        details->fileFormat = QStringLiteral("tga");
     std::unique_ptr<UilImage> image(UilImageIO::loadTGA(data, fileName));
     if (!image)
         throw Error(QStringLiteral("%1: Failed to decode TGA data").arg(fileName));
