@@ -9,6 +9,7 @@
 #include "window/mainwindow.h"
 
 #include "imageio/imageloader.h"
+#include "imaging/largebuffers.h"
 #include "project/body.h"
 #include "project/project.h"
 #include "properties/undo/gundostack.h"
@@ -221,6 +222,8 @@ BENCHMARK(BM_Add200Sprites)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // As the program does, before any thread starts; the references run in the same process.
+    LargeBuffers::keepFreedBuffers();
     QStandardPaths::setTestModeEnabled(true);
     LumarettoApplication app(argc, argv);
     if (!app.isUsable())
