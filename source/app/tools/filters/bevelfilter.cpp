@@ -18,7 +18,6 @@
 
 #include <new>
 
-
 FilterCreateRim::FilterCreateRim()
     : BodyJobFilter<RimParams>((FilterIcons::registerResources(), GSvgIcon(QStringLiteral(":/painttoolicons/create_rim.svg"))),
              tr("Bevel..."), false),
