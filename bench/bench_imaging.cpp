@@ -69,14 +69,21 @@ void BM_SlopesToColours(benchmark::State& state)
     });
 }
 
-void BM_HeightsToSlopes(benchmark::State& state)
+// A height field with content in every row and column.
+FloatImage rampHeights(int size)
 {
-    const int size = int(state.range(0));
     FloatImage heights(size, size, 0.0f);
     float* h = heights.data();
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
             h[qsizetype(y) * size + x] = float((x * 7 + y * 13) % 97);
+    return heights;
+}
+
+void BM_HeightsToSlopes(benchmark::State& state)
+{
+    const int size = int(state.range(0));
+    FloatImage heights = rampHeights(size);
     AngleImage target(size, size, Pixel());
     timeAgainstCopy(state, size_t(size) * size * 4, [&] {
         NormalMapper::heightMapToAngleImage(heights, target, QRect());
@@ -212,11 +219,7 @@ void BM_SlopeBlur(benchmark::State& state)
 void BM_HeightBlur(benchmark::State& state)
 {
     const int size = int(state.range(0));
-    FloatImage heights(size, size, 0.0f);
-    float* h = heights.data();
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            h[qsizetype(y) * size + x] = float((x * 7 + y * 13) % 97);
+    FloatImage heights = rampHeights(size);
     timeAgainstCopy(state, size_t(size) * size * 4, [&] {
         Blur::gaussianBlur(heights, 8.0);
         benchmark::DoNotOptimize(heights.constData());

@@ -106,15 +106,20 @@ ImageLoaderPlugin* ImageLoader::pluginForFileName(const QString& name, bool must
     return firstMatch;
 }
 
-QImage ImageLoader::read(const QString& fileName, const ReadOptions& options, FileDetails* details)
+ImageLoaderPlugin* ImageLoader::readerFor(const QString& fileName) const
 {
     ImageLoaderPlugin* plugin = pluginForFileName(fileName, true, false);
     if (!plugin)
         throw Error(QStringLiteral("%1: Unknown file type").arg(fileName));
     if (!plugin->readingSupported())
         throw Error(QStringLiteral("%1: Can't read this file type").arg(fileName));
+    return plugin;
+}
+
+QImage ImageLoader::read(const QString& fileName, const ReadOptions& options, FileDetails* details)
+{
     FileDetails local;
-    return plugin->read(fileName, options, details ? details : &local);
+    return readerFor(fileName)->read(fileName, options, details ? details : &local);
 }
 
 bool ImageLoader::readsData(const QString& fileName) const
@@ -126,13 +131,8 @@ bool ImageLoader::readsData(const QString& fileName) const
 QImage ImageLoader::readData(const QByteArray& data, const QString& fileName, const ReadOptions& options,
                              FileDetails* details)
 {
-    ImageLoaderPlugin* plugin = pluginForFileName(fileName, true, false);
-    if (!plugin)
-        throw Error(QStringLiteral("%1: Unknown file type").arg(fileName));
-    if (!plugin->readingSupported())
-        throw Error(QStringLiteral("%1: Can't read this file type").arg(fileName));
     FileDetails local;
-    return plugin->readData(data, fileName, options, details ? details : &local);
+    return readerFor(fileName)->readData(data, fileName, options, details ? details : &local);
 }
 
 void ImageLoader::write(const QString& fileName, const QString& format, const QImage& image, const WriteOptions& options)

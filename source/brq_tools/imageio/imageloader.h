@@ -52,6 +52,9 @@ public:
     QMap<QString, QString> supportedFormats(bool forReading) const;
 
 private:
+    // The plug-in that reads the named file; throws Error when none does.
+    ImageLoaderPlugin* readerFor(const QString& fileName) const;
+
     std::vector<std::unique_ptr<ImageLoaderPlugin>> mPlugins;
 };
 
