@@ -137,18 +137,25 @@ void openCvEmboss(const cv::Mat& bgra, cv::Mat& map)
     addSlopes(heights, map);
 }
 
+// A bevel over the whole sprite, all of it selected, rim height 100.
+FilterCreateRim::RimParams rimParams(const QImage& sprite, const AngleImage& map, int smoothness)
+{
+    FilterCreateRim::RimParams p;
+    p.image = sprite;
+    p.boundingBox = sprite.rect();
+    p.normalMap = map;
+    p.mask = FloatImage(sprite.width(), sprite.height(), 1.0f);
+    p.rimWidth = kRimWidth;
+    p.rimHeight = 100;
+    p.smoothness = smoothness;
+    p.bodyIndex = 0;
+    return p;
+}
+
 void BM_BevelJob(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    FilterCreateRim::RimParams p;
-    p.image = makeSprite(n);
-    p.boundingBox = p.image.rect();
-    p.normalMap = AngleImage(n, n, AngleImage::Pixel());
-    p.mask = FloatImage(n, n, 1.0f);
-    p.rimWidth = kRimWidth;
-    p.rimHeight = 100;
-    p.smoothness = kSmoothness;
-    p.bodyIndex = 0;
+    FilterCreateRim::RimParams p = rimParams(makeSprite(n), AngleImage(n, n, AngleImage::Pixel()), kSmoothness);
 
     const cv::Mat inside = alphaInside(p.image);
     const double referenceMs = bestMs(3, [&] {
@@ -177,15 +184,7 @@ BENCHMARK(BM_BevelJob)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->Use
 void BM_BevelJobCached(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    FilterCreateRim::RimParams p;
-    p.image = makeSprite(n);
-    p.boundingBox = p.image.rect();
-    p.normalMap = AngleImage(n, n, AngleImage::Pixel());
-    p.mask = FloatImage(n, n, 1.0f);
-    p.rimWidth = kRimWidth;
-    p.rimHeight = 100;
-    p.smoothness = kSmoothness;
-    p.bodyIndex = 0;
+    FilterCreateRim::RimParams p = rimParams(makeSprite(n), AngleImage(n, n, AngleImage::Pixel()), kSmoothness);
     FilterCreateRimAlgorithm algorithm;
     algorithm.run(p);
     for (auto _ : state) {
@@ -212,15 +211,7 @@ void BM_BevelSliderUpdate(benchmark::State& state)
     NormalMapProcessor processor(body, false, false);
     processor.waitForCompletion();
 
-    FilterCreateRim::RimParams p;
-    p.image = body->sprite()->image();
-    p.boundingBox = p.image.rect();
-    p.normalMap = body->paintedNormalMap()->image();
-    p.mask = FloatImage(n, n, 1.0f);
-    p.rimWidth = kRimWidth;
-    p.rimHeight = 100;
-    p.smoothness = smoothness;
-    p.bodyIndex = 0;
+    FilterCreateRim::RimParams p = rimParams(body->sprite()->image(), body->paintedNormalMap()->image(), smoothness);
     FilterCreateRimAlgorithm algorithm;
     AsyncUpdateThread<FilterCreateRim::RimParams, AngleImage> worker(&algorithm, false);
     auto move = [&] {
