@@ -241,7 +241,8 @@ bool Raster<Derived, Pixel>::assignBytes(const QByteArray& bytes)
         return false;
     QList<Pixel> pixels(count);
     if (count > 0)
-        std::memcpy(pixels.data(), bytes.constData() + ImageBytes::headerSize, size_t(4 * count));
+        ImageBytes::copyInBands(reinterpret_cast<char*>(pixels.data()), bytes.constData() + ImageBytes::headerSize,
+                                size_t(4 * count));
     mWidth = width;
     mHeight = height;
     mPixels = std::move(pixels);

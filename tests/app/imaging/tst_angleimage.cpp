@@ -26,6 +26,7 @@ private slots:
     void byteForm();
     void byteFormRejectsDamagedData_data();
     void byteFormRejectsDamagedData();
+    void byteFormOfALargeMap();
     void rotated_data();
     void rotated();
     void rotatedMovesPixels();
@@ -92,6 +93,24 @@ void TestAngleImage::byteFormRejectsDamagedData()
         QCOMPARE(e.lineNumber(), -1);
     }
     QCOMPARE(image, AngleImage(1, 1, Pixel(3, 4)));
+}
+
+// Large enough to be copied in bands, with a last band shorter than the others.
+void TestAngleImage::byteFormOfALargeMap()
+{
+    const int w = 1021;
+    const int h = 517;
+    AngleImage image(w, h, Pixel());
+    Pixel* p = image.data();
+    for (qsizetype i = 0; i < qsizetype(w) * h; ++i)
+        p[i] = Pixel(qint16(i * 7919), qint16(-(i * 104729)));
+    const QByteArray bytes = image.toByteArray();
+    QCOMPARE(bytes.size(), 8 + qsizetype(w) * h * 4);
+    QCOMPARE(bytes.left(8), bytesOf({0xfd, 0x03, 0, 0, 0x05, 0x02, 0, 0}));
+    QVERIFY(std::memcmp(bytes.constData() + 8, image.constData(), size_t(w) * size_t(h) * 4) == 0);
+    AngleImage back;
+    back.fromByteArray(bytes);
+    QCOMPARE(back, image);
 }
 
 void TestAngleImage::rotated_data()
