@@ -137,6 +137,20 @@ private:
             set.insert(window()->project()->bodies()->at(row));
         return set;
     }
+    // Adds one sprite of a single colour, selects it, and brings the window up.
+    void showOneSprite(const QSize& size, const QColor& color, const QString& fileName)
+    {
+        MainWindow* w = window();
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(color);
+        const QString path = QDir(mDir.path()).filePath(fileName);
+        QVERIFY(image.save(path));
+        w->addSprites({path});
+        w->projectController()->itemSelectionModel()->setSelectedProperties(bodies({0}));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        (void)QTest::qWaitForWindowActive(w, 2000);
+    }
 
 private slots:
     void initTestCase()
@@ -574,15 +588,9 @@ private slots:
     void litSpriteExportUsesTheDraggedLight()
     {
         MainWindow* w = window();
-        QImage image(64, 48, QImage::Format_ARGB32);
-        image.fill(QColor(90, 160, 220));
-        const QString path = QDir(mDir.path()).filePath(QStringLiteral("dragged.png"));
-        QVERIFY(image.save(path));
-        w->addSprites({path});
-        w->projectController()->itemSelectionModel()->setSelectedProperties(bodies({0}));
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        (void)QTest::qWaitForWindowActive(w, 2000);
+        showOneSprite(QSize(64, 48), QColor(90, 160, 220), QStringLiteral("dragged.png"));
+        if (QTest::currentTestFailed())
+            return;
         NormalMapEditorScene* scene = w->editor()->scene();
         NormalMapEditorView* view = w->editor()->view();
         GLGraphicsLight* light = scene->light();
@@ -786,15 +794,9 @@ private slots:
         QCOMPARE(w->editorPane(), static_cast<QWidget*>(editor));
         QVERIFY(w->splitter()->indexOf(editor) >= 0);
 
-        QImage image(96, 96, QImage::Format_ARGB32);
-        image.fill(QColor(230, 60, 20));
-        const QString path = QDir(mDir.path()).filePath(QStringLiteral("lit.png"));
-        QVERIFY(image.save(path));
-        w->addSprites({path});
-        w->projectController()->itemSelectionModel()->setSelectedProperties(bodies({0}));
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        (void)QTest::qWaitForWindowActive(w, 2000);
+        showOneSprite(QSize(96, 96), QColor(230, 60, 20), QStringLiteral("lit.png"));
+        if (QTest::currentTestFailed())
+            return;
         NormalMapEditorView* view = editor->view();
         if (!view->glWidget()->context() || !view->glWidget()->context()->isValid())
             QSKIP("No OpenGL context on this display");
