@@ -5,14 +5,15 @@
 #include "imaging/distancefield.h"
 #include "imaging/normalmapper.h"
 
+#include <algorithm>
 #include <utility>
 
-FloatImage BevelChain::distanceField(const QImage& image, const FloatImage& mask, bool tileMode)
+FloatImage BevelChain::distanceField(const QImage& image, const FloatImage& mask, bool tileMode, float limit)
 {
     // Without tile mode the image border is an edge of the sprite; with it, what
     // touches the border continues beyond it.
     return DistanceField::outlineDistanceField(
-        image, mask, tileMode ? DistanceField::BorderRepeat : DistanceField::BorderTransparent);
+        image, mask, tileMode ? DistanceField::BorderRepeat : DistanceField::BorderTransparent, limit);
 }
 
 namespace {
@@ -41,7 +42,9 @@ void BevelChain::heights(const FloatImage& distances, const Settings& settings, 
 
 QImage BevelChain::normalMap(const QImage& sprite, const Settings& settings)
 {
-    const FloatImage field = heights(distanceField(sprite, FloatImage(), settings.tileMode), settings);
+    // Every distance from the rim's width on gives the full height.
+    const float limit = float(std::max(0, settings.rimWidth));
+    const FloatImage field = heights(distanceField(sprite, FloatImage(), settings.tileMode, limit), settings);
     QImage normals(sprite.size(), QImage::Format_RGB32);
     if (sprite.isNull())
         return normals;

@@ -4,6 +4,8 @@
 
 #include <QImage>
 
+#include <limits>
+
 // The bevel's steps from a sprite's outline to its rim: one place for the bevel
 // filter, the developer tool and its benchmark, so all of them run the same chain.
 class BevelChain
@@ -25,8 +27,11 @@ public:
 
     // Distance of every pixel to the outline of the sprite with its
     // semi-transparent fringe reduced, one pixel larger than the image on every
-    // side. An empty mask selects every pixel. Throws OutOfMemoryError.
-    static FloatImage distanceField(const QImage& image, const FloatImage& mask, bool tileMode);
+    // side. An empty mask selects every pixel. Distances of limit or more come
+    // out as limit, which gives the same heights for any rim up to limit wide and
+    // is much faster on a large sprite. Throws OutOfMemoryError.
+    static FloatImage distanceField(const QImage& image, const FloatImage& mask, bool tileMode,
+                                    float limit = std::numeric_limits<float>::infinity());
 
     // The rim's quarter-circle heights over a distance field, smoothed. An
     // unshared field is turned into the heights in place.

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -30,6 +31,9 @@ template <class T>
 using MallocPtr = std::unique_ptr<T[], DistanceField::FreeDeleter>;
 
 constexpr double kFar = 1000000.0;
+constexpr uchar kFarFlag = 2;
+// Pixels beyond a distance limit plus this many are left out of the sweeps.
+constexpr int kFarMargin = 4;
 constexpr double kEpsilon = 1e-3;
 constexpr double kSqrt2 = 1.4142136;
 // A candidate at a non-zero offset (dx, dy) to an object pixel of coverage a is
@@ -217,6 +221,9 @@ public:
     // One stamp per pixel: the scan in which it last changed (1 for its initial
     // state). A candidate whose neighbour did not change since this scan last ran
     // over the row was already offered and lost, or is held; it is not offered again.
+    // Pixels flagged far are left out: they neither change nor pass anything on.
+    void setFar(const uchar* far) { mFar = far; }
+
     bool allocateStamps()
     {
         mStamps.reset(static_cast<uint32_t*>(std::malloc(size_t(mW) * size_t(mH) * sizeof(uint32_t))));
@@ -235,7 +242,11 @@ public:
                 mDistX[i] = 0;
                 mDistY[i] = 0;
                 const double a = mImg[i];
-                if (a <= 0.0) {
+                // Distance 0 keeps a far pixel out of every scan; its offset names
+                // itself, a pixel of coverage 0, so it offers its neighbours nothing.
+                if (mFar && (mFar[i] & kFarFlag)) {
+                    mDist[i] = 0.0;
+                } else if (a <= 0.0) {
                     mDist[i] = kFar;
                 } else if (a < 1.0) {
                     double gx, gy;
@@ -476,6 +487,7 @@ private:
     double* mDist;
     MallocPtr<uint32_t> mStamps;
     const OffsetEntry* mTable;
+    const uchar* mFar = nullptr;
 };
 
 // The transform along one column or one row of n pixels, with a single offset array.
@@ -522,12 +534,73 @@ void edtaa3Line(Img img, Gradient gradient, int n, short* off, double* dist)
     } while (changed);
 }
 
+// Flags, in bit 1 of far, the pixels with no object pixel (coverage above 0) in
+// the square of reach pixels around them, so none nearer than reach. Bit 0 is
+// scratch: an object pixel in the same row within reach.
+template <class Img>
+void flagFarPixels(const Img& img, int w, int h, int reach, uchar* far)
+{
+    ParallelRows::forEachBand(0, h, w, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const qsizetype row = qsizetype(y) * w;
+            uchar* line = far + row;
+            int last = -reach - 1;
+            for (int x = 0; x < w; ++x) {
+                if (img[row + x] > 0.0)
+                    last = x;
+                line[x] = x - last <= reach;
+            }
+            int next = w + reach;
+            for (int x = w - 1; x >= 0; --x) {
+                if (img[row + x] > 0.0)
+                    next = x;
+                line[x] |= uchar(next - x <= reach);
+            }
+        }
+    });
+    // Down the columns: a pixel is far when no row within reach has an object
+    // pixel within reach. Columns are independent, so threads take strips of them.
+    constexpr int kStrip = 256;
+    const int strips = (w + kStrip - 1) / kStrip;
+    ParallelRows::forEachBand(0, strips, h * kStrip, [&](int firstStrip, int endStrip) {
+        std::vector<int> count(static_cast<size_t>(kStrip));
+        for (int s = firstStrip; s < endStrip; ++s) {
+            const int x0 = s * kStrip;
+            const int n = std::min(kStrip, w - x0);
+            std::fill(count.begin(), count.end(), 0);
+            for (int y = 0; y < std::min(reach, h); ++y) {
+                const uchar* line = far + qsizetype(y) * w + x0;
+                for (int i = 0; i < n; ++i)
+                    count[size_t(i)] += line[i] & 1;
+            }
+            for (int y = 0; y < h; ++y) {
+                if (y + reach < h) {
+                    const uchar* added = far + qsizetype(y + reach) * w + x0;
+                    for (int i = 0; i < n; ++i)
+                        count[size_t(i)] += added[i] & 1;
+                }
+                if (y - reach - 1 >= 0) {
+                    const uchar* dropped = far + qsizetype(y - reach - 1) * w + x0;
+                    for (int i = 0; i < n; ++i)
+                        count[size_t(i)] -= dropped[i] & 1;
+                }
+                uchar* line = far + qsizetype(y) * w + x0;
+                for (int i = 0; i < n; ++i)
+                    line[i] = uchar((line[i] & 1) | (count[size_t(i)] == 0 ? kFarFlag : 0));
+            }
+        }
+    });
+}
+
 template <class Img, class Gradient>
-void runTransform(Img img, Gradient gradient, int w, int h, short* distx, short* disty, double* dist)
+void runTransform(Img img, Gradient gradient, int w, int h, short* distx, short* disty, double* dist,
+                  const uchar* far = nullptr)
 {
     if (w <= 0 || h <= 0)
         return;
     Sweeper<Img, Gradient> sweeper(img, gradient, w, h, distx, disty, dist);
+    if (w > 1 && h > 1)
+        sweeper.setFar(far);
     // Without room for the stamps every candidate is simply offered again.
     if (w > 1 && h > 1)
         sweeper.allocateStamps();
@@ -695,7 +768,8 @@ inline double coverageOf(float mask, uchar alpha)
     return std::clamp(1.0 - double(mask) * alpha / 255.0, 0.0, 1.0);
 }
 
-FloatImage transformField(const FieldSource& src)
+// Distances of limit or more come out as limit; infinity leaves them all exact.
+FloatImage transformField(const FieldSource& src, float limit = std::numeric_limits<float>::infinity())
 {
     const int w = src.w;
     const int h = src.h;
@@ -771,6 +845,24 @@ FloatImage transformField(const FieldSource& src)
             outOfMemory = true;
             return;
         }
+        // With a limit, pixels whose every object pixel lies beyond it and a margin
+        // are left out of the sweeps. Anything they would pass on lies more than
+        // two pixels beyond the limit from their neighbours (an anti-aliased
+        // distance is within a pixel of the centres' distance), too far to decide
+        // a distance below it; the tests check those bits on many shapes.
+        MallocPtr<uchar> far;
+        auto flagFar = [&](const auto& coverage) {
+            if (!std::isfinite(limit))
+                return true;
+            far = allocArray<uchar>(cn, false);
+            if (!far) {
+                outOfMemory = true;
+                return false;
+            }
+            const int reach = int(std::min(std::ceil(std::max(0.0f, limit)), 1.0e6f)) + kFarMargin;
+            flagFarPixels(coverage, cw, ch, reach, far.get());
+            return true;
+        };
         // Pixels of other parts become object pixels: this part never reads them.
         auto isMine = [&](int ix, int iy) { return part.contains(ix, iy); };
         // Without partial selection values the coverage is a function of the alpha
@@ -800,8 +892,10 @@ FloatImage transformField(const FieldSource& src)
                 }
             });
             const AlphaCoverage coverage{alpha.get(), table};
+            if (!flagFar(coverage))
+                return;
             runTransform(coverage, ComputedGradient<AlphaCoverage>{coverage, cw, ch}, cw, ch, distx.get(), disty.get(),
-                         dist.get());
+                         dist.get(), far.get());
         } else {
             MallocPtr<double> img = allocArray<double>(cn, false);
             if (!img) {
@@ -822,15 +916,24 @@ FloatImage transformField(const FieldSource& src)
                 }
             });
             const double* coverage = img.get();
+            if (!flagFar(coverage))
+                return;
             runTransform(coverage, ComputedGradient<const double*>{coverage, cw, ch}, cw, ch, distx.get(), disty.get(),
-                         dist.get());
+                         dist.get(), far.get());
         }
+        const uchar* farFlags = far.get();
         ParallelRows::forEachBand(part.top(), part.bottom() + 1, part.width(), [&](int first, int end) {
             for (int iy = first; iy < end; ++iy) {
                 const double* dline = dist.get() + qsizetype(iy - crop.top()) * cw - crop.left();
                 float* oline = result + qsizetype(iy) * w;
+                if (!farFlags) {
+                    for (int ix = part.left(); ix <= part.right(); ++ix)
+                        oline[ix] = std::min(limit, float(std::max(0.0, dline[ix])));
+                    continue;
+                }
+                const uchar* fline = farFlags + qsizetype(iy - crop.top()) * cw - crop.left();
                 for (int ix = part.left(); ix <= part.right(); ++ix)
-                    oline[ix] = float(std::max(0.0, dline[ix]));
+                    oline[ix] = (fline[ix] & kFarFlag) ? limit : std::min(limit, float(std::max(0.0, dline[ix])));
             }
         });
     };
@@ -1026,7 +1129,8 @@ FloatImage DistanceField::distanceField(const QImage& image, const FloatImage& m
     return transformField(FieldSource{w, h, alpha.get(), mask.constData(), w, h, 0});
 }
 
-FloatImage DistanceField::outlineDistanceField(const QImage& image, const FloatImage& mask, BorderType type)
+FloatImage DistanceField::outlineDistanceField(const QImage& image, const FloatImage& mask, BorderType type,
+                                               float limit)
 {
     const QImage src = as32BitWithAlpha(image);
     const int iw = src.width();
@@ -1084,7 +1188,8 @@ FloatImage DistanceField::outlineDistanceField(const QImage& image, const FloatI
     if (outOfMemory)
         throw OutOfMemoryError();
     // The mask grows by its edge samples, truncated, as FloatImage::addBorder repeats them.
-    return transformField(FieldSource{w, h, alpha.get(), masked ? mask.constData() : nullptr, w - 2, h - 2, 1});
+    return transformField(FieldSource{w, h, alpha.get(), masked ? mask.constData() : nullptr, w - 2, h - 2, 1},
+                          limit);
 }
 
 QList<float> DistanceField::calculateContour(int n, float height)

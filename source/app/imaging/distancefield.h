@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 // Anti-aliased Euclidean distance transform (Gustavson and Strand), under its
@@ -41,7 +42,10 @@ public:
     static FloatImage distanceField(const QImage& image, const FloatImage& mask);
     // distanceField(addBorder(reduceSemiTransparentParts(image), type, 1), mask.addBorder(1, true)),
     // value for value, without those full-size copies; an empty mask selects every pixel.
-    static FloatImage outlineDistanceField(const QImage& image, const FloatImage& mask, BorderType type);
+    // Distances of limit or more come out as limit: only the pixels near an edge
+    // are swept, which saves most of the work on a large sprite's inside.
+    static FloatImage outlineDistanceField(const QImage& image, const FloatImage& mask, BorderType type,
+                                           float limit = std::numeric_limits<float>::infinity());
     // Distances of a coverage image, w * h of them; null when memory ran out.
     static std::unique_ptr<double[], FreeDeleter> distanceField(const double* coverage, int w, int h);
     static FloatImage distanceFieldToHeightField(const FloatImage& distances, float width, float height);

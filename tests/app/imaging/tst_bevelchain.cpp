@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -72,6 +73,46 @@ QImage shapes(int w, int h, quint32 seed)
     return image;
 }
 
+// A large wavy ring with a hole and a badge: most of its inside lies far from any edge.
+QImage ring(int n)
+{
+    QImage image(n, n, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    QPainterPath outline;
+    const QPointF c(n * 0.5, n * 0.5);
+    for (int k = 0; k <= 360; ++k) {
+        const double a = k * M_PI / 180.0;
+        const double r = n * (0.33 + 0.06 * std::sin(5 * a));
+        const QPointF q = c + QPointF(std::cos(a) * r, std::sin(a) * r);
+        k == 0 ? outline.moveTo(q) : outline.lineTo(q);
+    }
+    outline.addEllipse(c, n * 0.08, n * 0.08);
+    outline.setFillRule(Qt::OddEvenFill);
+    p.setBrush(QColor(190, 120, 60));
+    p.drawPath(outline);
+    p.setBrush(QColor(60, 110, 190, 200));
+    p.drawRoundedRect(QRectF(n * 0.04, n * 0.04, n * 0.22, n * 0.12), n * 0.03, n * 0.03);
+    return image;
+}
+
+// Noise of opaque, semi-transparent and clear pixels over an opaque block:
+// edges everywhere and in every direction.
+QImage speckled(int w, int h, quint32 seed)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(qRgba(10, 20, 30, 255));
+    QRandomGenerator rng(seed);
+    for (int i = 0; i < w * h / 40; ++i) {
+        const int x = int(rng.bounded(w));
+        const int y = int(rng.bounded(h));
+        image.setPixel(x, y, qRgba(10, 20, 30, int(rng.bounded(3)) * 120));
+    }
+    return image;
+}
+
 QImage filledToBorder(int w, int h)
 {
     QImage image(w, h, QImage::Format_ARGB32);
@@ -118,6 +159,8 @@ private slots:
     void normalMapMatchesSteps_data();
     void normalMapMatchesSteps();
     void heightsLeaveASharedFieldAlone();
+    void limitedFieldKeepsNearDistances_data();
+    void limitedFieldKeepsNearDistances();
 };
 
 void TestBevelChain::distanceFieldMatchesSteps_data()
@@ -233,6 +276,47 @@ void TestBevelChain::heightsLeaveASharedFieldAlone()
     const FloatImage inPlace = BevelChain::heights(std::move(own), s);
     QCOMPARE(inPlace.constData(), samples);
     QCOMPARE(inPlace.toByteArray(), shared.toByteArray());
+}
+
+void TestBevelChain::limitedFieldKeepsNearDistances_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<FloatImage>("mask");
+    QTest::addColumn<bool>("tileMode");
+    QTest::addColumn<float>("limit");
+    const QImage big = ring(700);
+    for (const float limit : {0.0f, 1.0f, 2.5f, 16.0f, 60.0f, 255.0f, 5000.0f})
+        QTest::addRow("ring, limit %g", double(limit)) << big << FloatImage() << false << limit;
+    QTest::newRow("ring, tiled") << big << FloatImage() << true << 30.0f;
+    QTest::newRow("ring, soft selection") << big << selection(700, 700, true) << false << 30.0f;
+    QTest::newRow("ring, hard selection") << big << selection(700, 700, false) << false << 12.0f;
+    for (const quint32 seed : {1u, 2u, 3u}) {
+        const QImage blobs = shapes(300, 240, seed);
+        QTest::addRow("shapes %u, limit 8", seed) << blobs << FloatImage() << false << 8.0f;
+        QTest::addRow("shapes %u, limit 40, tiled", seed) << blobs << FloatImage() << true << 40.0f;
+    }
+    QTest::newRow("speckled") << speckled(200, 150, 5) << FloatImage() << false << 6.0f;
+    QTest::newRow("to the border, tiled") << filledToBorder(260, 200) << FloatImage() << true << 20.0f;
+    QTest::newRow("one row") << ring(400).copy(0, 200, 400, 1) << FloatImage() << false << 10.0f;
+    const QImage sprite = realSprite();
+    QVERIFY(!sprite.isNull());
+    QTest::newRow("real sprite") << sprite << FloatImage() << false << 30.0f;
+    QTest::newRow("real sprite, limit 4") << sprite << FloatImage() << false << 4.0f;
+}
+
+// Below the limit every distance keeps its bits; at or above it, the limit stands in.
+void TestBevelChain::limitedFieldKeepsNearDistances()
+{
+    QFETCH(QImage, image);
+    QFETCH(FloatImage, mask);
+    QFETCH(bool, tileMode);
+    QFETCH(float, limit);
+    const FloatImage full = BevelChain::distanceField(image, mask, tileMode);
+    FloatImage expected = full;
+    float* samples = expected.data();
+    for (qsizetype i = 0; i < qsizetype(expected.width()) * expected.height(); ++i)
+        samples[i] = std::min(samples[i], limit);
+    compareFields(BevelChain::distanceField(image, mask, tileMode, limit), expected);
 }
 
 LUMARETTO_TEST_CORE_MAIN(TestBevelChain)

@@ -16,7 +16,22 @@
 #include <QLabel>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <new>
+
+namespace {
+
+// The widest rim the width control offers.
+constexpr int kWidestRim = 255;
+
+// A field kept for every width the control offers: distances past the widest
+// rim all give the full height, so they need not be exact.
+float fieldLimit(int rimWidth)
+{
+    return float(std::max(kWidestRim, rimWidth));
+}
+
+} // namespace
 
 FilterCreateRim::FilterCreateRim()
     : BodyJobFilter<RimParams>((FilterIcons::registerResources(), GSvgIcon(QStringLiteral(":/painttoolicons/create_rim.svg"))),
@@ -29,7 +44,7 @@ FilterCreateRim::FilterCreateRim()
 
     mRimWidth = new GIntEdit(dialog, false);
     mRimWidth->setObjectName(QStringLiteral("RimWidth"));
-    mRimWidth->setRange(GSliderRange<int>(0, 255));
+    mRimWidth->setRange(GSliderRange<int>(0, kWidestRim));
     grid->addWidget(new QLabel(QStringLiteral("Bevel width"), dialog), 0, 0);
     grid->addWidget(mRimWidth, 0, 1);
 
@@ -211,7 +226,7 @@ void FilterCreateRim::discardClicked()
 FloatImage FilterCreateRimAlgorithm::computeDistanceField(const FilterCreateRim::RimParams& params)
 {
     // The fringe reduced, image and mask bordered and transformed in one go.
-    return BevelChain::distanceField(params.image, params.mask, params.tileMode);
+    return BevelChain::distanceField(params.image, params.mask, params.tileMode, fieldLimit(params.rimWidth));
 }
 
 AngleImage FilterCreateRimAlgorithm::run(FilterCreateRim::RimParams params)
@@ -220,7 +235,7 @@ AngleImage FilterCreateRimAlgorithm::run(FilterCreateRim::RimParams params)
     const auto last = mLastParams.constFind(index);
     const bool reuse = last != mLastParams.constEnd() && last->tileMode == params.tileMode
                        && last->image == params.image && last->mask == params.mask
-                       && mDistanceFields.contains(index);
+                       && fieldLimit(last->rimWidth) >= float(params.rimWidth) && mDistanceFields.contains(index);
     FloatImage distances;
     if (reuse) {
         distances = mDistanceFields.value(index);

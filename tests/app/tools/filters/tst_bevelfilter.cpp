@@ -4,6 +4,7 @@
 
 #include "base/gsettings.h"
 #include "imaging/angleimagepainter.h"
+#include "imaging/bevelchain.h"
 #include "imaging/blur.h"
 #include "imaging/distancefield.h"
 #include "imaging/normalmapper.h"
@@ -27,7 +28,7 @@ namespace {
 // The job's steps one after the other, each into an image of its own.
 AngleImage steppedRim(const FilterCreateRim::RimParams& p)
 {
-    const FloatImage distances = FilterCreateRimAlgorithm::computeDistanceField(p);
+    const FloatImage distances = BevelChain::distanceField(p.image, p.mask, p.tileMode);
     float height = float(p.rimWidth) * float(p.rimHeight) / 100.0f;
     if (!p.directionUp)
         height = -height;
@@ -324,21 +325,27 @@ void TestBevelFilter::cachedJobMatchesFreshJob_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<int>("fieldsComputed");
-    QTest::newRow("height") << QStringLiteral("height") << 1;
-    QTest::newRow("width") << QStringLiteral("width") << 1;
-    QTest::newRow("smoothness") << QStringLiteral("smoothness") << 1;
-    QTest::newRow("no smoothing") << QStringLiteral("no smoothing") << 1;
-    QTest::newRow("direction") << QStringLiteral("direction") << 1;
-    QTest::newRow("mask") << QStringLiteral("mask") << 6;
-    QTest::newRow("tile mode") << QStringLiteral("tile mode") << 6;
-    QTest::newRow("painted map") << QStringLiteral("painted map") << 1;
+    QTest::addColumn<int>("side");
+    QTest::newRow("height") << QStringLiteral("height") << 1 << 90;
+    QTest::newRow("width") << QStringLiteral("width") << 1 << 90;
+    QTest::newRow("smoothness") << QStringLiteral("smoothness") << 1 << 90;
+    QTest::newRow("no smoothing") << QStringLiteral("no smoothing") << 1 << 90;
+    QTest::newRow("direction") << QStringLiteral("direction") << 1 << 90;
+    QTest::newRow("mask") << QStringLiteral("mask") << 6 << 90;
+    QTest::newRow("tile mode") << QStringLiteral("tile mode") << 6 << 90;
+    QTest::newRow("painted map") << QStringLiteral("painted map") << 1 << 90;
+    // A sprite with distances past the widest rim the control offers: the kept
+    // field serves every width up to it, a wider one needs its own.
+    QTest::newRow("large, width") << QStringLiteral("width") << 1 << 620;
+    QTest::newRow("large, wider than the control") << QStringLiteral("wider than the control") << 4 << 620;
 }
 
 void TestBevelFilter::cachedJobMatchesFreshJob()
 {
     QFETCH(QString, change);
     QFETCH(int, fieldsComputed);
-    QImage sprite = discSprite(90, 33);
+    QFETCH(int, side);
+    QImage sprite = discSprite(side, side == 90 ? 33 : side / 2 - 6);
     {
         // A hole and a shape touching the border, so tile mode matters.
         QPainter painter(&sprite);
@@ -349,8 +356,8 @@ void TestBevelFilter::cachedJobMatchesFreshJob()
     FilterCreateRim::RimParams first;
     first.image = sprite;
     first.boundingBox = sprite.rect();
-    first.normalMap = paintedMap(90, 90);
-    first.mask = FloatImage(90, 90, 1.0f);
+    first.normalMap = paintedMap(side, side);
+    first.mask = FloatImage(side, side, 1.0f);
     first.rimWidth = 9;
     first.rimHeight = 100;
     first.smoothness = 3;
@@ -361,6 +368,8 @@ void TestBevelFilter::cachedJobMatchesFreshJob()
         next.rimHeight = 270;
     } else if (change == QLatin1String("width")) {
         next.rimWidth = 23;
+    } else if (change == QLatin1String("wider than the control")) {
+        next.rimWidth = 300;
     } else if (change == QLatin1String("smoothness")) {
         next.smoothness = 11;
     } else if (change == QLatin1String("no smoothing")) {
