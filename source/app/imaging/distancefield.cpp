@@ -5,6 +5,7 @@
 #include "imaging/opencvimageconversion.h"
 #include "imaging/parallelrows.h"
 
+#include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <opencv2/core.hpp>
@@ -19,6 +20,8 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -202,6 +205,17 @@ struct AlphaCoverage
     double operator[](qsizetype i) const { return table[alpha[i]]; }
 };
 
+// Coverage from sample offset on.
+inline AlphaCoverage shifted(const AlphaCoverage& c, qsizetype offset)
+{
+    return AlphaCoverage{c.alpha + offset, c.table};
+}
+
+inline const double* shifted(const double* c, qsizetype offset)
+{
+    return c + offset;
+}
+
 // The raster sweeps of edtaa3. Candidates are visited in the published order and a
 // pixel takes one only when it is closer by more than the epsilon, so ties go to the
 // first one found and every value equals that of the plain sweeps. Work is saved only
@@ -261,6 +275,7 @@ public:
 
     void sweep()
     {
+        findRuns();
         const int h = mH;
         std::vector<uint32_t> rowChanged(h, 1);
         std::vector<uint32_t> lastFLR(h, 0), lastFRL(h, 0), lastBRL(h, 0), lastBLR(h, 0);
@@ -392,31 +407,79 @@ private:
         return true;
     }
 
+    // The runs of row y, [first, last] each, left to right.
+    const std::pair<int, int>* runsBegin(int y) const { return mRuns.data() + mRunStart[size_t(y)]; }
+    const std::pair<int, int>* runsEnd(int y) const { return mRuns.data() + mRunStart[size_t(y) + 1]; }
+
+    // The runs of pixels whose distance is above 0. No other pixel ever changes
+    // (a candidate at another pixel is at least 0.5 away), so scans that visit
+    // only these do what scans of whole rows do.
+    void findRuns()
+    {
+        mRunStart.assign(size_t(mH) + 1, 0);
+        std::vector<std::vector<std::pair<int, int>>> rows(static_cast<size_t>(mH));
+        ParallelRows::forEachBand(0, mH, mW, [&](int first, int end) {
+            for (int y = first; y < end; ++y) {
+                const double* line = mDist + qsizetype(y) * mW;
+                std::vector<std::pair<int, int>>& runs = rows[size_t(y)];
+                for (int x = 0; x < mW;) {
+                    while (x < mW && !(line[x] > 0))
+                        ++x;
+                    if (x == mW)
+                        break;
+                    const int a = x;
+                    while (x < mW && line[x] > 0)
+                        ++x;
+                    runs.emplace_back(a, x - 1);
+                }
+            }
+        });
+        size_t total = 0;
+        for (int y = 0; y < mH; ++y) {
+            mRunStart[size_t(y)] = total;
+            total += rows[size_t(y)].size();
+        }
+        mRunStart[size_t(mH)] = total;
+        mRuns.reserve(total);
+        for (const auto& runs : rows)
+            mRuns.insert(mRuns.end(), runs.begin(), runs.end());
+    }
+
     // Forward pass, left to right: from the left, upper-left, upper and upper-right neighbours.
     bool forwardRight(int y, uint32_t since, uint32_t stamp)
     {
         bool changed = false;
-        int p = y * mW;
-        double od = mDist[p];
-        if (od > 0) {
-            changed |= candidate<0, -1>(p, od, since, stamp);
-            changed |= candidate<1, -1>(p, od, since, stamp);
-        }
-        ++p;
-        for (int x = 1; x < mW - 1; ++x, ++p) {
-            od = mDist[p];
-            if (!(od > 0))
-                continue;
-            changed |= candidate<-1, 0>(p, od, since, stamp);
-            changed |= candidate<-1, -1>(p, od, since, stamp);
-            changed |= candidate<0, -1>(p, od, since, stamp);
-            changed |= candidate<1, -1>(p, od, since, stamp);
-        }
-        od = mDist[p];
-        if (od > 0) {
-            changed |= candidate<-1, 0>(p, od, since, stamp);
-            changed |= candidate<-1, -1>(p, od, since, stamp);
-            changed |= candidate<0, -1>(p, od, since, stamp);
+        const int row = y * mW;
+        for (auto r = runsBegin(y); r != runsEnd(y); ++r) {
+            int x = r->first;
+            if (x == 0) {
+                const int p = row;
+                double od = mDist[p];
+                if (od > 0) {
+                    changed |= candidate<0, -1>(p, od, since, stamp);
+                    changed |= candidate<1, -1>(p, od, since, stamp);
+                }
+                ++x;
+            }
+            const int last = std::min(r->second, mW - 2);
+            for (int p = row + x; x <= last; ++x, ++p) {
+                double od = mDist[p];
+                if (!(od > 0))
+                    continue;
+                changed |= candidate<-1, 0>(p, od, since, stamp);
+                changed |= candidate<-1, -1>(p, od, since, stamp);
+                changed |= candidate<0, -1>(p, od, since, stamp);
+                changed |= candidate<1, -1>(p, od, since, stamp);
+            }
+            if (r->second == mW - 1 && x == mW - 1) {
+                const int p = row + x;
+                double od = mDist[p];
+                if (od > 0) {
+                    changed |= candidate<-1, 0>(p, od, since, stamp);
+                    changed |= candidate<-1, -1>(p, od, since, stamp);
+                    changed |= candidate<0, -1>(p, od, since, stamp);
+                }
+            }
         }
         return changed;
     }
@@ -425,12 +488,15 @@ private:
     bool forwardLeft(int y, uint32_t since, uint32_t stamp)
     {
         bool changed = false;
-        int p = y * mW + mW - 2;
-        for (int x = mW - 2; x >= 0; --x, --p) {
-            double od = mDist[p];
-            if (!(od > 0))
-                continue;
-            changed |= candidate<1, 0>(p, od, since, stamp);
+        const int row = y * mW;
+        for (auto r = runsEnd(y); r != runsBegin(y);) {
+            --r;
+            for (int x = std::min(r->second, mW - 2), p = row + x; x >= r->first; --x, --p) {
+                double od = mDist[p];
+                if (!(od > 0))
+                    continue;
+                changed |= candidate<1, 0>(p, od, since, stamp);
+            }
         }
         return changed;
     }
@@ -439,27 +505,38 @@ private:
     bool backwardLeft(int y, uint32_t since, uint32_t stamp)
     {
         bool changed = false;
-        int p = y * mW + mW - 1;
-        double od = mDist[p];
-        if (od > 0) {
-            changed |= candidate<0, 1>(p, od, since, stamp);
-            changed |= candidate<-1, 1>(p, od, since, stamp);
-        }
-        --p;
-        for (int x = mW - 2; x > 0; --x, --p) {
-            od = mDist[p];
-            if (!(od > 0))
-                continue;
-            changed |= candidate<1, 0>(p, od, since, stamp);
-            changed |= candidate<1, 1>(p, od, since, stamp);
-            changed |= candidate<0, 1>(p, od, since, stamp);
-            changed |= candidate<-1, 1>(p, od, since, stamp);
-        }
-        od = mDist[p];
-        if (od > 0) {
-            changed |= candidate<1, 0>(p, od, since, stamp);
-            changed |= candidate<1, 1>(p, od, since, stamp);
-            changed |= candidate<0, 1>(p, od, since, stamp);
+        const int row = y * mW;
+        for (auto r = runsEnd(y); r != runsBegin(y);) {
+            --r;
+            int x = r->second;
+            if (x == mW - 1) {
+                const int p = row + x;
+                double od = mDist[p];
+                if (od > 0) {
+                    changed |= candidate<0, 1>(p, od, since, stamp);
+                    changed |= candidate<-1, 1>(p, od, since, stamp);
+                }
+                --x;
+            }
+            const int first = std::max(r->first, 1);
+            for (int p = row + x; x >= first; --x, --p) {
+                double od = mDist[p];
+                if (!(od > 0))
+                    continue;
+                changed |= candidate<1, 0>(p, od, since, stamp);
+                changed |= candidate<1, 1>(p, od, since, stamp);
+                changed |= candidate<0, 1>(p, od, since, stamp);
+                changed |= candidate<-1, 1>(p, od, since, stamp);
+            }
+            if (r->first == 0 && x == 0) {
+                const int p = row;
+                double od = mDist[p];
+                if (od > 0) {
+                    changed |= candidate<1, 0>(p, od, since, stamp);
+                    changed |= candidate<1, 1>(p, od, since, stamp);
+                    changed |= candidate<0, 1>(p, od, since, stamp);
+                }
+            }
         }
         return changed;
     }
@@ -468,12 +545,14 @@ private:
     bool backwardRight(int y, uint32_t since, uint32_t stamp)
     {
         bool changed = false;
-        int p = y * mW + 1;
-        for (int x = 1; x < mW; ++x, ++p) {
-            double od = mDist[p];
-            if (!(od > 0))
-                continue;
-            changed |= candidate<-1, 0>(p, od, since, stamp);
+        const int row = y * mW;
+        for (auto r = runsBegin(y); r != runsEnd(y); ++r) {
+            for (int x = std::max(r->first, 1), p = row + x; x <= r->second; ++x, ++p) {
+                double od = mDist[p];
+                if (!(od > 0))
+                    continue;
+                changed |= candidate<-1, 0>(p, od, since, stamp);
+            }
         }
         return changed;
     }
@@ -488,6 +567,8 @@ private:
     MallocPtr<uint32_t> mStamps;
     const OffsetEntry* mTable;
     const uchar* mFar = nullptr;
+    std::vector<std::pair<int, int>> mRuns;
+    std::vector<size_t> mRunStart;
 };
 
 // The transform along one column or one row of n pixels, with a single offset array.
@@ -771,6 +852,11 @@ inline double coverageOf(float mask, uchar alpha)
 // Distances of limit or more come out as limit; infinity leaves them all exact.
 FloatImage transformField(const FieldSource& src, float limit = std::numeric_limits<float>::infinity())
 {
+    if (std::isnan(limit))
+        limit = std::numeric_limits<float>::infinity();
+    limit = std::max(0.0f, limit);
+    // The limit in whole pixels, where there is one.
+    const int limitPixels = std::isfinite(limit) ? int(std::min(std::ceil(limit), 1.0e6f)) : -1;
     const int w = src.w;
     const int h = src.h;
     QList<float> out;
@@ -838,10 +924,8 @@ FloatImage transformField(const FieldSource& src, float limit = std::numeric_lim
         const int cw = crop.width();
         const int ch = crop.height();
         const qsizetype cn = qsizetype(cw) * ch;
-        MallocPtr<short> distx = allocArray<short>(cn, false);
-        MallocPtr<short> disty = allocArray<short>(cn, false);
         MallocPtr<double> dist = allocArray<double>(cn, false);
-        if (!distx || !disty || !dist) {
+        if (!dist) {
             outOfMemory = true;
             return;
         }
@@ -852,16 +936,55 @@ FloatImage transformField(const FieldSource& src, float limit = std::numeric_lim
         // a distance below it; the tests check those bits on many shapes.
         MallocPtr<uchar> far;
         auto flagFar = [&](const auto& coverage) {
-            if (!std::isfinite(limit))
+            if (limitPixels < 0)
                 return true;
             far = allocArray<uchar>(cn, false);
             if (!far) {
                 outOfMemory = true;
                 return false;
             }
-            const int reach = int(std::min(std::ceil(std::max(0.0f, limit)), 1.0e6f)) + kFarMargin;
+            const int reach = limitPixels + kFarMargin;
             flagFarPixels(coverage, cw, ch, reach, far.get());
             return true;
+        };
+        // The sweeps over the crop. With a limit, a tall crop is cut into strips of
+        // rows swept side by side, each with a margin of rows above and below:
+        // what lies beyond the margin is as far from the strip's own rows as a far
+        // pixel's offers are from its neighbours.
+        auto sweep = [&](const auto& coverage) {
+            using Coverage = std::decay_t<decltype(coverage)>;
+            const int halo = far ? limitPixels + 2 * kFarMargin : ch;
+            const int threads = std::max(1, QThread::idealThreadCount());
+            const int strips = far ? std::clamp(ch / std::max(1, 4 * halo), 1, threads) : 1;
+            std::atomic<bool> failed{false};
+            ParallelRows::forEachBand(0, strips, qint64(cw) * ch, [&](int firstStrip, int endStrip) {
+                for (int k = firstStrip; k < endStrip; ++k) {
+                    const int core0 = int(qint64(ch) * k / strips);
+                    const int core1 = int(qint64(ch) * (k + 1) / strips);
+                    const int top = strips == 1 ? 0 : std::max(0, core0 - halo);
+                    const int bottom = strips == 1 ? ch : std::min(ch, core1 + halo);
+                    const int sh = bottom - top;
+                    const qsizetype sn = qsizetype(cw) * sh;
+                    const qsizetype offset = qsizetype(top) * cw;
+                    MallocPtr<short> distx = allocArray<short>(sn, false);
+                    MallocPtr<short> disty = allocArray<short>(sn, false);
+                    MallocPtr<double> own = strips == 1 ? MallocPtr<double>() : allocArray<double>(sn, false);
+                    double* sd = strips == 1 ? dist.get() : own.get();
+                    if (!distx || !disty || !sd) {
+                        failed = true;
+                        return;
+                    }
+                    const Coverage part = shifted(coverage, offset);
+                    runTransform(part, ComputedGradient<Coverage>{part, cw, sh}, cw, sh, distx.get(), disty.get(), sd,
+                                 far ? far.get() + offset : nullptr);
+                    if (strips > 1)
+                        std::memcpy(dist.get() + qsizetype(core0) * cw, sd + qsizetype(core0 - top) * cw,
+                                    size_t(core1 - core0) * size_t(cw) * sizeof(double));
+                }
+            });
+            if (failed)
+                outOfMemory = true;
+            return !failed;
         };
         // Pixels of other parts become object pixels: this part never reads them.
         auto isMine = [&](int ix, int iy) { return part.contains(ix, iy); };
@@ -894,8 +1017,8 @@ FloatImage transformField(const FieldSource& src, float limit = std::numeric_lim
             const AlphaCoverage coverage{alpha.get(), table};
             if (!flagFar(coverage))
                 return;
-            runTransform(coverage, ComputedGradient<AlphaCoverage>{coverage, cw, ch}, cw, ch, distx.get(), disty.get(),
-                         dist.get(), far.get());
+            if (!sweep(coverage))
+                return;
         } else {
             MallocPtr<double> img = allocArray<double>(cn, false);
             if (!img) {
@@ -918,8 +1041,8 @@ FloatImage transformField(const FieldSource& src, float limit = std::numeric_lim
             const double* coverage = img.get();
             if (!flagFar(coverage))
                 return;
-            runTransform(coverage, ComputedGradient<const double*>{coverage, cw, ch}, cw, ch, distx.get(), disty.get(),
-                         dist.get(), far.get());
+            if (!sweep(coverage))
+                return;
         }
         const uchar* farFlags = far.get();
         ParallelRows::forEachBand(part.top(), part.bottom() + 1, part.width(), [&](int first, int end) {

@@ -43,7 +43,8 @@ public:
     // distanceField(addBorder(reduceSemiTransparentParts(image), type, 1), mask.addBorder(1, true)),
     // value for value, without those full-size copies; an empty mask selects every pixel.
     // Distances of limit or more come out as limit: only the pixels near an edge
-    // are swept, which saves most of the work on a large sprite's inside.
+    // are swept, which saves most of the work on a large sprite's inside. A limit
+    // below 0 counts as 0; NaN as none.
     static FloatImage outlineDistanceField(const QImage& image, const FloatImage& mask, BorderType type,
                                            float limit = std::numeric_limits<float>::infinity());
     // Distances of a coverage image, w * h of them; null when memory ran out.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 // A real sprite: the start screen's picture, from the editor's resources.
 static QImage realSprite()
@@ -287,6 +288,8 @@ void TestBevelChain::limitedFieldKeepsNearDistances_data()
     const QImage big = ring(700);
     for (const float limit : {0.0f, 1.0f, 2.5f, 16.0f, 60.0f, 255.0f, 5000.0f})
         QTest::addRow("ring, limit %g", double(limit)) << big << FloatImage() << false << limit;
+    QTest::newRow("ring, no limit") << big << FloatImage() << false << std::numeric_limits<float>::quiet_NaN();
+    QTest::newRow("ring, below 0") << big << FloatImage() << false << -3.0f;
     QTest::newRow("ring, tiled") << big << FloatImage() << true << 30.0f;
     QTest::newRow("ring, soft selection") << big << selection(700, 700, true) << false << 30.0f;
     QTest::newRow("ring, hard selection") << big << selection(700, 700, false) << false << 12.0f;
@@ -296,6 +299,11 @@ void TestBevelChain::limitedFieldKeepsNearDistances_data()
         QTest::addRow("shapes %u, limit 40, tiled", seed) << blobs << FloatImage() << true << 40.0f;
     }
     QTest::newRow("speckled") << speckled(200, 150, 5) << FloatImage() << false << 6.0f;
+    // Tall enough to be swept in many strips of rows.
+    QTest::newRow("speckled, tall") << speckled(300, 700, 6) << FloatImage() << false << 3.0f;
+    QTest::newRow("speckled, tall, tiled") << speckled(250, 900, 8) << FloatImage() << true << 9.0f;
+    QTest::newRow("shapes, tall") << shapes(500, 900, 11) << FloatImage() << false << 12.0f;
+    QTest::newRow("shapes, tall, soft selection") << shapes(500, 900, 12) << selection(500, 900, true) << false << 20.0f;
     QTest::newRow("to the border, tiled") << filledToBorder(260, 200) << FloatImage() << true << 20.0f;
     QTest::newRow("one row") << ring(400).copy(0, 200, 400, 1) << FloatImage() << false << 10.0f;
     const QImage sprite = realSprite();
@@ -312,10 +320,12 @@ void TestBevelChain::limitedFieldKeepsNearDistances()
     QFETCH(bool, tileMode);
     QFETCH(float, limit);
     const FloatImage full = BevelChain::distanceField(image, mask, tileMode);
+    // NaN is no limit; one below 0 is 0.
+    const float bound = std::isnan(limit) ? std::numeric_limits<float>::infinity() : std::max(0.0f, limit);
     FloatImage expected = full;
     float* samples = expected.data();
     for (qsizetype i = 0; i < qsizetype(expected.width()) * expected.height(); ++i)
-        samples[i] = std::min(samples[i], limit);
+        samples[i] = std::min(samples[i], bound);
     compareFields(BevelChain::distanceField(image, mask, tileMode, limit), expected);
 }
 
