@@ -19,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -641,7 +642,7 @@ void flagFarPixels(const Img& img, int w, int h, int reach, uchar* far)
     });
     // Down the columns: a pixel is far when no row within reach has an object
     // pixel within reach. Columns are independent, so threads take strips of them.
-    constexpr int kStrip = 256;
+    constexpr int kStrip = 64;
     const int strips = (w + kStrip - 1) / kStrip;
     ParallelRows::forEachBand(0, strips, h * kStrip, [&](int firstStrip, int endStrip) {
         std::vector<int> count(static_cast<size_t>(kStrip));
@@ -740,15 +741,22 @@ void splitAtEmptyLines(const uchar* inside, const QRect& box, QRect rect, int de
 {
     const int bw = box.width();
     std::vector<uchar> rows(size_t(rect.height()), 0), cols(size_t(rect.width()), 0);
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        const uchar* line = inside + size_t(y - box.top()) * bw + (rect.left() - box.left());
-        uchar any = 0;
-        for (int x = 0; x < rect.width(); ++x) {
-            any |= line[x];
-            cols[size_t(x)] |= line[x];
+    std::mutex colsMutex;
+    ParallelRows::forEachBand(rect.top(), rect.bottom() + 1, rect.width(), [&](int first, int end) {
+        std::vector<uchar> bandCols(size_t(rect.width()), 0);
+        for (int y = first; y < end; ++y) {
+            const uchar* line = inside + size_t(y - box.top()) * bw + (rect.left() - box.left());
+            uchar any = 0;
+            for (int x = 0; x < rect.width(); ++x) {
+                any |= line[x];
+                bandCols[size_t(x)] |= line[x];
+            }
+            rows[size_t(y - rect.top())] = any;
         }
-        rows[size_t(y - rect.top())] = any;
-    }
+        std::lock_guard<std::mutex> lock(colsMutex);
+        for (size_t x = 0; x < cols.size(); ++x)
+            cols[x] |= bandCols[x];
+    });
     auto runs = [](const std::vector<uchar>& flags) {
         std::vector<std::pair<int, int>> found;
         for (int i = 0; i < int(flags.size());) {
@@ -788,6 +796,11 @@ void splitAtEmptyLines(const uchar* inside, const QRect& box, QRect rect, int de
     }
 }
 
+inline double coverageOf(float mask, uchar alpha)
+{
+    return std::clamp(1.0 - double(mask) * alpha / 255.0, 0.0, 1.0);
+}
+
 // The pixels a distance field is computed from: one alpha byte per pixel and the
 // selection over them. The selection is read through a window: sample (x, y)
 // is mask (x - offset, y - offset), and outside the mask the nearest edge sample,
@@ -822,6 +835,22 @@ struct FieldSource
         }
     }
 
+    // One flag per pixel x0 .. x1 of row y: whether it gets a distance, being
+    // neither transparent nor unselected. m is room for x1 - x0 + 1 samples.
+    void distanceRow(int y, int x0, int x1, float* m, uchar* out) const
+    {
+        const uchar* a = alpha + qsizetype(y) * w + x0;
+        const int n = x1 - x0 + 1;
+        if (!mask) {
+            for (int x = 0; x < n; ++x)
+                out[x] = a[x] != 0;
+            return;
+        }
+        maskRow(y, x0, x1, m);
+        for (int x = 0; x < n; ++x)
+            out[x] = a[x] != 0 && coverageOf(m[x], a[x]) < 1.0;
+    }
+
     // Whether any selection sample of the rectangle is neither 0 nor 1.
     bool partial(const QRect& rect) const
     {
@@ -843,11 +872,6 @@ struct FieldSource
         return found;
     }
 };
-
-inline double coverageOf(float mask, uchar alpha)
-{
-    return std::clamp(1.0 - double(mask) * alpha / 255.0, 0.0, 1.0);
-}
 
 // Distances of limit or more come out as limit; infinity leaves them all exact.
 FloatImage transformField(const FieldSource& src, float limit = std::numeric_limits<float>::infinity())
@@ -874,19 +898,14 @@ FloatImage transformField(const FieldSource& src, float limit = std::numeric_lim
     std::vector<int> rowMin(size_t(h), w), rowMax(size_t(h), -1);
     ParallelRows::forEachBand(0, h, w, [&](int first, int end) {
         std::vector<float> m(static_cast<size_t>(w));
+        std::vector<uchar> flags(static_cast<size_t>(w));
         for (int y = first; y < end; ++y) {
-            src.maskRow(y, 0, w - 1, m.data());
-            const uchar* a = src.alpha + qsizetype(y) * w;
-            int lo = w, hi = -1;
-            for (int x = 0; x < w; ++x) {
-                if (a[x] != 0 && coverageOf(m[size_t(x)], a[x]) < 1.0) {
-                    if (x < lo)
-                        lo = x;
-                    hi = x;
-                }
-            }
-            rowMin[size_t(y)] = lo;
-            rowMax[size_t(y)] = hi;
+            src.distanceRow(y, 0, w - 1, m.data(), flags.data());
+            const auto lo = std::find(flags.begin(), flags.end(), uchar(1));
+            if (lo == flags.end())
+                continue;
+            rowMin[size_t(y)] = int(lo - flags.begin());
+            rowMax[size_t(y)] = w - 1 - int(std::find(flags.rbegin(), flags.rend(), uchar(1)) - flags.rbegin());
         }
     });
     QRect box;
@@ -900,18 +919,17 @@ FloatImage transformField(const FieldSource& src, float limit = std::numeric_lim
     // read each other's pixels, so each is transformed on a crop of its own, in parallel.
     std::vector<QRect> parts;
     {
-        std::vector<uchar> inside(size_t(box.width()) * box.height());
+        // Every flag is written below; filling the fresh block first would only cost.
+        MallocPtr<uchar> inside = allocArray<uchar>(qsizetype(box.width()) * box.height(), false);
+        if (!inside)
+            throw OutOfMemoryError();
         ParallelRows::forEachBand(box.top(), box.bottom() + 1, box.width(), [&](int first, int end) {
             std::vector<float> m(static_cast<size_t>(box.width()));
-            for (int y = first; y < end; ++y) {
-                src.maskRow(y, box.left(), box.right(), m.data());
-                const uchar* a = src.alpha + qsizetype(y) * w + box.left();
-                uchar* line = inside.data() + size_t(y - box.top()) * box.width();
-                for (int x = 0; x < box.width(); ++x)
-                    line[x] = a[x] != 0 && coverageOf(m[size_t(x)], a[x]) < 1.0;
-            }
+            for (int y = first; y < end; ++y)
+                src.distanceRow(y, box.left(), box.right(), m.data(),
+                                inside.get() + size_t(y - box.top()) * box.width());
         });
-        splitAtEmptyLines(inside.data(), box, box, 0, parts);
+        splitAtEmptyLines(inside.get(), box, box, 0, parts);
     }
     std::sort(parts.begin(), parts.end(), [](const QRect& a, const QRect& b) {
         return qint64(a.width()) * a.height() > qint64(b.width()) * b.height();
