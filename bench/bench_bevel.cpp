@@ -14,6 +14,7 @@
 #include "imageio/plugins/png/pngencoder.h"
 #include "imaging/bevelchain.h"
 #include "imaging/blur.h"
+#include "imaging/samplesprite.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,8 +22,6 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QPainter>
-#include <QPainterPath>
 #include <QTemporaryDir>
 
 #include <opencv2/core.hpp>
@@ -47,31 +46,6 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The sample sprite of tools/bevelnormalmap: a wavy ring with a hole and a badge.
-QImage sampleSprite(int n)
-{
-    QImage image(n, n, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    QPainterPath outline;
-    const QPointF c(n * 0.5, n * 0.5);
-    for (int k = 0; k <= 360; ++k) {
-        const double a = k * M_PI / 180.0;
-        const double r = n * (0.33 + 0.06 * std::sin(5 * a));
-        const QPointF q = c + QPointF(std::cos(a) * r, std::sin(a) * r);
-        k == 0 ? outline.moveTo(q) : outline.lineTo(q);
-    }
-    outline.addEllipse(c, n * 0.08, n * 0.08);
-    outline.setFillRule(Qt::OddEvenFill);
-    p.setBrush(QColor(190, 120, 60));
-    p.drawPath(outline);
-    p.setBrush(QColor(60, 110, 190));
-    p.drawRoundedRect(QRectF(n * 0.04, n * 0.04, n * 0.22, n * 0.12), n * 0.03, n * 0.03);
-    return image;
-}
-
 // The tool's chain from sprite to normal map.
 QImage bevelNormalMap(const QImage& sprite)
 {
@@ -94,7 +68,7 @@ struct Fixture
 {
     Fixture()
     {
-        sprite = sampleSprite(kSide);
+        sprite = SampleSprite::ring(kSide);
         spritePath = dir.filePath(QStringLiteral("sprite.png"));
         sprite.save(spritePath);
         normals = bevelNormalMap(sprite);

@@ -7,43 +7,12 @@
 #include "imageio/plugins/png/pngencoder.h"
 #include "imaging/bevelchain.h"
 #include "imaging/largebuffers.h"
+#include "imaging/samplesprite.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
-#include <QPainterPath>
 #include <QTextStream>
-
-#include <cmath>
-
-namespace {
-
-QImage sampleSprite(int n)
-{
-    QImage image(n, n, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    QPainterPath outline;
-    const QPointF c(n * 0.5, n * 0.5);
-    for (int k = 0; k <= 360; ++k) {
-        const double a = k * M_PI / 180.0;
-        const double r = n * (0.33 + 0.06 * std::sin(5 * a));
-        const QPointF q = c + QPointF(std::cos(a) * r, std::sin(a) * r);
-        k == 0 ? outline.moveTo(q) : outline.lineTo(q);
-    }
-    outline.addEllipse(c, n * 0.08, n * 0.08);
-    outline.setFillRule(Qt::OddEvenFill);
-    p.setBrush(QColor(190, 120, 60));
-    p.drawPath(outline);
-    p.setBrush(QColor(60, 110, 190));
-    p.drawRoundedRect(QRectF(n * 0.04, n * 0.04, n * 0.22, n * 0.12), n * 0.03, n * 0.03);
-    return image;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -71,7 +40,7 @@ int main(int argc, char** argv)
         if (args.isEmpty())
             parser.showHelp(1);
         const int size = args.size() > 1 ? args[1].toInt() : 256;
-        if (size <= 0 || !sampleSprite(size).save(args[0])) {
+        if (size <= 0 || !SampleSprite::ring(size).save(args[0])) {
             err << "Cannot write " << args[0] << "\n";
             return 1;
         }

@@ -5,6 +5,7 @@
 #include "imaging/blur.h"
 #include "imaging/distancefield.h"
 #include "imaging/normalmapper.h"
+#include "imaging/samplesprite.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -71,31 +72,6 @@ QImage shapes(int w, int h, quint32 seed)
         p.setBrush(QColor(200, 100, 50, i == 3 ? 140 : 255));
         p.drawPath(path);
     }
-    return image;
-}
-
-// A large wavy ring with a hole and a badge: most of its inside lies far from any edge.
-QImage ring(int n)
-{
-    QImage image(n, n, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    QPainterPath outline;
-    const QPointF c(n * 0.5, n * 0.5);
-    for (int k = 0; k <= 360; ++k) {
-        const double a = k * M_PI / 180.0;
-        const double r = n * (0.33 + 0.06 * std::sin(5 * a));
-        const QPointF q = c + QPointF(std::cos(a) * r, std::sin(a) * r);
-        k == 0 ? outline.moveTo(q) : outline.lineTo(q);
-    }
-    outline.addEllipse(c, n * 0.08, n * 0.08);
-    outline.setFillRule(Qt::OddEvenFill);
-    p.setBrush(QColor(190, 120, 60));
-    p.drawPath(outline);
-    p.setBrush(QColor(60, 110, 190, 200));
-    p.drawRoundedRect(QRectF(n * 0.04, n * 0.04, n * 0.22, n * 0.12), n * 0.03, n * 0.03);
     return image;
 }
 
@@ -285,7 +261,7 @@ void TestBevelChain::limitedFieldKeepsNearDistances_data()
     QTest::addColumn<FloatImage>("mask");
     QTest::addColumn<bool>("tileMode");
     QTest::addColumn<float>("limit");
-    const QImage big = ring(700);
+    const QImage big = SampleSprite::ring(700);
     for (const float limit : {0.0f, 1.0f, 2.5f, 16.0f, 60.0f, 255.0f, 5000.0f})
         QTest::addRow("ring, limit %g", double(limit)) << big << FloatImage() << false << limit;
     QTest::newRow("ring, no limit") << big << FloatImage() << false << std::numeric_limits<float>::quiet_NaN();
@@ -305,7 +281,7 @@ void TestBevelChain::limitedFieldKeepsNearDistances_data()
     QTest::newRow("shapes, tall") << shapes(500, 900, 11) << FloatImage() << false << 12.0f;
     QTest::newRow("shapes, tall, soft selection") << shapes(500, 900, 12) << selection(500, 900, true) << false << 20.0f;
     QTest::newRow("to the border, tiled") << filledToBorder(260, 200) << FloatImage() << true << 20.0f;
-    QTest::newRow("one row") << ring(400).copy(0, 200, 400, 1) << FloatImage() << false << 10.0f;
+    QTest::newRow("one row") << SampleSprite::ring(400).copy(0, 200, 400, 1) << FloatImage() << false << 10.0f;
     const QImage sprite = realSprite();
     QVERIFY(!sprite.isNull());
     QTest::newRow("real sprite") << sprite << FloatImage() << false << 30.0f;
