@@ -942,11 +942,6 @@ FloatImage transformField(const FieldSource& src, float limit = std::numeric_lim
         const int cw = crop.width();
         const int ch = crop.height();
         const qsizetype cn = qsizetype(cw) * ch;
-        MallocPtr<double> dist = allocArray<double>(cn, false);
-        if (!dist) {
-            outOfMemory = true;
-            return;
-        }
         // With a limit, pixels whose every object pixel lies beyond it and a margin
         // are left out of the sweeps. Anything they would pass on lies more than
         // two pixels beyond the limit from their neighbours (an anti-aliased
@@ -964,6 +959,25 @@ FloatImage transformField(const FieldSource& src, float limit = std::numeric_lim
             const int reach = limitPixels + kFarMargin;
             flagFarPixels(coverage, cw, ch, reach, far.get());
             return true;
+        };
+        // The distances of crop rows first .. end - 1 of the part, from d, which
+        // holds the crop's rows from dTop on.
+        auto emitRows = [&](const double* d, int dTop, int first, int end) {
+            const uchar* farFlags = far.get();
+            first = std::max(first, part.top() - crop.top());
+            end = std::min(end, part.bottom() + 1 - crop.top());
+            for (int row = first; row < end; ++row) {
+                const double* dline = d + qsizetype(row - dTop) * cw - crop.left();
+                float* oline = result + qsizetype(crop.top() + row) * w;
+                if (!farFlags) {
+                    for (int ix = part.left(); ix <= part.right(); ++ix)
+                        oline[ix] = std::min(limit, float(std::max(0.0, dline[ix])));
+                    continue;
+                }
+                const uchar* fline = farFlags + qsizetype(row) * cw - crop.left();
+                for (int ix = part.left(); ix <= part.right(); ++ix)
+                    oline[ix] = (fline[ix] & kFarFlag) ? limit : std::min(limit, float(std::max(0.0, dline[ix])));
+            }
         };
         // The sweeps over the crop. With a limit, a tall crop is cut into strips of
         // rows swept side by side, each with a margin of rows above and below:
@@ -986,18 +1000,21 @@ FloatImage transformField(const FieldSource& src, float limit = std::numeric_lim
                     const qsizetype offset = qsizetype(top) * cw;
                     MallocPtr<short> distx = allocArray<short>(sn, false);
                     MallocPtr<short> disty = allocArray<short>(sn, false);
-                    MallocPtr<double> own = strips == 1 ? MallocPtr<double>() : allocArray<double>(sn, false);
-                    double* sd = strips == 1 ? dist.get() : own.get();
-                    if (!distx || !disty || !sd) {
+                    MallocPtr<double> dist = allocArray<double>(sn, false);
+                    if (!distx || !disty || !dist) {
                         failed = true;
                         return;
                     }
-                    const Coverage part = shifted(coverage, offset);
-                    runTransform(part, ComputedGradient<Coverage>{part, cw, sh}, cw, sh, distx.get(), disty.get(), sd,
-                                 far ? far.get() + offset : nullptr);
-                    if (strips > 1)
-                        std::memcpy(dist.get() + qsizetype(core0) * cw, sd + qsizetype(core0 - top) * cw,
-                                    size_t(core1 - core0) * size_t(cw) * sizeof(double));
+                    const Coverage strip = shifted(coverage, offset);
+                    runTransform(strip, ComputedGradient<Coverage>{strip, cw, sh}, cw, sh, distx.get(), disty.get(),
+                                 dist.get(), far ? far.get() + offset : nullptr);
+                    if (strips > 1) {
+                        emitRows(dist.get(), top, core0, core1);
+                    } else {
+                        ParallelRows::forEachBand(0, ch, cw, [&](int first, int end) {
+                            emitRows(dist.get(), 0, first, end);
+                        });
+                    }
                 }
             });
             if (failed)
@@ -1062,21 +1079,6 @@ FloatImage transformField(const FieldSource& src, float limit = std::numeric_lim
             if (!sweep(coverage))
                 return;
         }
-        const uchar* farFlags = far.get();
-        ParallelRows::forEachBand(part.top(), part.bottom() + 1, part.width(), [&](int first, int end) {
-            for (int iy = first; iy < end; ++iy) {
-                const double* dline = dist.get() + qsizetype(iy - crop.top()) * cw - crop.left();
-                float* oline = result + qsizetype(iy) * w;
-                if (!farFlags) {
-                    for (int ix = part.left(); ix <= part.right(); ++ix)
-                        oline[ix] = std::min(limit, float(std::max(0.0, dline[ix])));
-                    continue;
-                }
-                const uchar* fline = farFlags + qsizetype(iy - crop.top()) * cw - crop.left();
-                for (int ix = part.left(); ix <= part.right(); ++ix)
-                    oline[ix] = (fline[ix] & kFarFlag) ? limit : std::min(limit, float(std::max(0.0, dline[ix])));
-            }
-        });
     };
     if (parts.size() == 1)
         transformPart(parts.front());
