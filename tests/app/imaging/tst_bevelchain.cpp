@@ -282,6 +282,18 @@ void TestBevelChain::limitedFieldKeepsNearDistances_data()
     QTest::newRow("shapes, tall, soft selection") << shapes(500, 900, 12) << selection(500, 900, true) << false << 20.0f;
     QTest::newRow("to the border, tiled") << filledToBorder(260, 200) << FloatImage() << true << 20.0f;
     QTest::newRow("one row") << SampleSprite::ring(400).copy(0, 200, 400, 1) << FloatImage() << false << 10.0f;
+    // Random shapes, sizes, selections and limits, many of them tall enough for strips.
+    QRandomGenerator rng(2026);
+    for (int i = 0; i < 40; ++i) {
+        const int w = 20 + int(rng.bounded(240));
+        const int h = 20 + int(rng.bounded(500));
+        const QImage image = rng.bounded(2) ? shapes(w, h, rng.generate()) : speckled(w, h, rng.generate());
+        const int kind = int(rng.bounded(3));
+        const FloatImage mask = kind == 0 ? FloatImage() : selection(w, h, kind == 2);
+        const float limit = float(rng.bounded(40.0));
+        QTest::addRow("random %d: %dx%d, limit %.2f", i, w, h, double(limit))
+            << image << mask << bool(rng.bounded(2)) << limit;
+    }
     const QImage sprite = realSprite();
     QVERIFY(!sprite.isNull());
     QTest::newRow("real sprite") << sprite << FloatImage() << false << 30.0f;
