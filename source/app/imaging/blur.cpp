@@ -1,5 +1,6 @@
 #include "imaging/blur.h"
 
+#include "imaging/freshpixels.h"
 #include "imaging/parallelrows.h"
 
 #include <QThread>
@@ -866,6 +867,9 @@ public:
     {
     }
 
+    // Reads the rows from rows instead of the image, which is then only written.
+    void readRowsFrom(const Blur::RowSource* rows) { mRows = rows; }
+
     void run(int top, int end)
     {
         const int rows = end - top;
@@ -1071,7 +1075,7 @@ private:
             float* line = out + qsizetype(o) * n;
             for (const Span& span : flats.outputs[o]) {
                 const float value = columnOfConstant(floatOf(span.value), w, k);
-                if (bitsOf(value) != span.source)
+                if (mRows || bitsOf(value) != span.source)
                     fill(mSimd, line + span.from, span.to - span.from, value);
             }
         }
@@ -1080,8 +1084,10 @@ private:
 
     void blurBand(int band)
     {
-        saveEdge(band);
-        saveEdge(band + 1);
+        if (!mRows) {
+            saveEdge(band);
+            saveEdge(band + 1);
+        }
         const int y0 = bandStart(band);
         const int y1 = bandStart(band + 1);
         const int k = mDown.size();
@@ -1108,16 +1114,25 @@ private:
             std::fill_n(padded, paddedLength, 0.0f);
         }
 
+        // Rows made by mRows, one at a time.
+        std::vector<float> made(mRows ? size_t(n) : 0);
+        auto source = [&](int row) -> const Sample* {
+            if (!mRows)
+                return sourceRow(band, y0, y1, row);
+            (*mRows)(row, made.data());
+            return reinterpret_cast<const Sample*>(made.data());
+        };
+
         int next = std::max(0, y0 - reach);
         for (int y = y0; y < y1;) {
             const int count = y1 - y >= 4 ? 4 : 1;
             for (const int need = std::min(mH - 1, y + count - 1 + reach); next <= need; ++next) {
                 float* row = ring + stride * (next % ringRows);
                 if (flat)
-                    blurAcrossFlat(reinterpret_cast<const float*>(sourceRow(band, y0, y1, next)), padded, row,
+                    blurAcrossFlat(reinterpret_cast<const float*>(source(next)), padded, row,
                                    flats.ringSpans[size_t(next % ringRows)], flats);
                 else
-                    blurAcross(sourceRow(band, y0, y1, next), padded, row);
+                    blurAcross(source(next), padded, row);
             }
             for (int t = 0; t < k + count - 1; ++t) {
                 tapSlots[size_t(t)] = std::clamp(y + t - reach, 0, mH - 1) % ringRows;
@@ -1148,6 +1163,7 @@ private:
     bool mSmallRows;
     Simd mSimd;
     bool mFlats;
+    const Blur::RowSource* mRows = nullptr;
     int mBands = 1;
     int mTop = 0;
     int mEnd = 0;
@@ -1182,6 +1198,28 @@ void Blur::gaussianBlur(FloatImage& image, double radius)
     const Weights down = gaussianWeights(kernel, radius / 2, h == 1);
     const bool smallRows = across.size() > 1 && across.size() <= 5;
     PlaneBlur<float> blur(image.data(), w, h, 1, across, down, smallRows);
+    blur.run(0, h);
+}
+
+void Blur::gaussianBlur(int w, int h, const RowSource& rows, FloatImage& target, double radius)
+{
+    FreshPixels::reuseOrAllocate(target, w, h);
+    if (target.isEmpty())
+        return;
+    float* out = target.data();
+    if (!(radius > 0)) {
+        ParallelRows::forEachBand(0, h, w, [&](int first, int end) {
+            for (int y = first; y < end; ++y)
+                rows(y, out + qsizetype(y) * w);
+        });
+        return;
+    }
+    const int kernel = kernelSizeForRadius(radius);
+    const Weights across = gaussianWeights(kernel, radius / 2, w == 1);
+    const Weights down = gaussianWeights(kernel, radius / 2, h == 1);
+    const bool smallRows = across.size() > 1 && across.size() <= 5;
+    PlaneBlur<float> blur(out, w, h, 1, across, down, smallRows);
+    blur.readRowsFrom(&rows);
     blur.run(0, h);
 }
 

@@ -577,11 +577,25 @@ void TestBlur::bevelHeightsMatchOpenCV()
         const FloatImage raw = BevelChain::heights(distances, settings);
         const cv::Mat expected = wholeBlur(OpenCVImageConversion::floatImage2Mat(raw), 8.0);
         settings.smoothness = 8;
+        const size_t bytes = size_t(raw.width()) * size_t(raw.height()) * sizeof(float);
         for (const int level : instructionSets()) {
             const InstructionSetLimit limit(level);
             const FloatImage smoothed = BevelChain::heights(distances, settings);
             QCOMPARE(smoothed.size(), raw.size());
-            QVERIFY(std::memcmp(smoothed.constData(), expected.data, size_t(raw.width()) * raw.height() * 4) == 0);
+            QVERIFY(std::memcmp(smoothed.constData(), expected.data, bytes) == 0);
+
+            // Into a kept target, whose rows the blur makes from the distances as it goes.
+            FloatImage target(raw.size(), 123.0f);
+            const float* block = target.constData();
+            BevelChain::heights(distances, settings, target);
+            QCOMPARE(target.constData(), block);
+            QVERIFY(std::memcmp(target.constData(), expected.data, bytes) == 0);
+
+            // A target that is the distances themselves.
+            FloatImage field = distances;
+            field.data();
+            BevelChain::heights(field, settings, field);
+            QVERIFY(std::memcmp(field.constData(), expected.data, bytes) == 0);
         }
     }
 }
