@@ -656,10 +656,17 @@ __attribute__((target("avx512f"))) int sameUntilAvx512(const quint32* s, int fro
     return sameUntilScalar(s, i, n, v);
 }
 
-__attribute__((target("avx512f"))) void fillAvx512(float* out, int n, float v)
+__attribute__((target("avx512f"))) void fillAvx512(float* out, int n, float v, bool stream)
 {
     const __m512 x = _mm512_set1_ps(v);
     int i = 0;
+    if (stream) {
+        // Past the caches: the line is written whole and never read first.
+        for (; i < n && (reinterpret_cast<quintptr>(out + i) & 63) != 0; ++i)
+            out[i] = v;
+        for (; i + 16 <= n; i += 16)
+            _mm512_stream_ps(out + i, x);
+    }
     for (; i + 16 <= n; i += 16)
         _mm512_storeu_ps(out + i, x);
     fillScalar(out + i, n - i, v);
@@ -678,10 +685,16 @@ __attribute__((target("avx2"))) int sameUntilAvx2(const quint32* s, int from, in
     return sameUntilScalar(s, i, n, v);
 }
 
-__attribute__((target("avx2"))) void fillAvx2(float* out, int n, float v)
+__attribute__((target("avx2"))) void fillAvx2(float* out, int n, float v, bool stream)
 {
     const __m256 x = _mm256_set1_ps(v);
     int i = 0;
+    if (stream) {
+        for (; i < n && (reinterpret_cast<quintptr>(out + i) & 31) != 0; ++i)
+            out[i] = v;
+        for (; i + 8 <= n; i += 8)
+            _mm256_stream_ps(out + i, x);
+    }
     for (; i + 8 <= n; i += 8)
         _mm256_storeu_ps(out + i, x);
     fillScalar(out + i, n - i, v);
@@ -700,15 +713,26 @@ int sameUntil(Simd simd, const quint32* s, int from, int n, quint32 v)
     return sameUntilScalar(s, from, n, v);
 }
 
-void fill(Simd simd, float* out, int n, float v)
+// stream: long stretches bypass the caches (an image far larger than they are).
+void fill(Simd simd, float* out, int n, float v, bool stream = false)
 {
 #if LUMARETTO_BLUR_X86
     if (simd == Simd::Avx512)
-        return fillAvx512(out, n, v);
+        return fillAvx512(out, n, v, stream && n >= 256);
     if (simd == Simd::Avx2)
-        return fillAvx2(out, n, v);
+        return fillAvx2(out, n, v, stream && n >= 256);
+#else
+    Q_UNUSED(stream);
 #endif
     fillScalar(out, n, v);
+}
+
+// Makes streamed stores visible before the band reports that it is done.
+void finishStreaming()
+{
+#if LUMARETTO_BLUR_X86
+    _mm_sfence();
+#endif
 }
 
 // Runs of equal finite samples at least 16 long. Every run of 31 or more is
@@ -863,7 +887,8 @@ public:
     PlaneBlur(Sample* data, int w, int h, int channels, const Weights& across, const Weights& down, bool smallRows)
         : mData(data), mW(w), mH(h), mChannels(channels), mRowLength(qsizetype(w) * channels), mAcross(across),
           mDown(down), mSmallRows(smallRows), mSimd(simdLevel()),
-          mFlats(std::is_same_v<Sample, float> && channels == 1 && across.reach() > 0)
+          mFlats(std::is_same_v<Sample, float> && channels == 1 && across.reach() > 0),
+          mStream(qint64(w) * h * channels * qint64(sizeof(Sample)) >= kStreamBytes)
     {
     }
 
@@ -1076,7 +1101,7 @@ private:
             for (const Span& span : flats.outputs[o]) {
                 const float value = columnOfConstant(floatOf(span.value), w, k);
                 if (mRows || bitsOf(value) != span.source)
-                    fill(mSimd, line + span.from, span.to - span.from, value);
+                    fill(mSimd, line + span.from, span.to - span.from, value, mStream);
             }
         }
         return true;
@@ -1151,6 +1176,8 @@ private:
             }
             y += count;
         }
+        if (mStream)
+            finishStreaming();
     }
 
     Sample* mData;
@@ -1163,6 +1190,9 @@ private:
     bool mSmallRows;
     Simd mSimd;
     bool mFlats;
+    // Flat stretches of an image this large are written past the caches.
+    static constexpr qint64 kStreamBytes = qint64(32) << 20;
+    bool mStream;
     const Blur::RowSource* mRows = nullptr;
     int mBands = 1;
     int mTop = 0;

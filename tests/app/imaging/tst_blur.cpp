@@ -494,6 +494,8 @@ void TestBlur::flatStretchesMatchOpenCV_data()
     QTest::newRow("bevel, even width, many bands") << int(Flat::Bevel) << 258 << 1400 << 8.0;
     QTest::newRow("at every border, even width, many bands") << int(Flat::AtEveryBorder) << 300 << 1200 << 3.0;
     QTest::newRow("narrower than the kernel, wide") << int(Flat::NarrowerThanTheKernel) << 1030 << 64 << 8.0;
+    // Over 32 MiB: long flat stretches are written past the caches.
+    QTest::newRow("at every border, large") << int(Flat::AtEveryBorder) << 4100 << 2100 << 8.0;
 }
 
 void TestBlur::flatStretchesMatchOpenCV()
