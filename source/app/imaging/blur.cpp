@@ -790,7 +790,9 @@ float columnOfConstant(float u, const float* w, int k)
 // Where consecutive stretches of `spans` (sorted, disjoint) and `other` hold the same value.
 void intersectSpans(std::vector<Span>& spans, const std::vector<Span>& other, std::vector<Span>& scratch)
 {
-    scratch.clear();
+    // Each piece ends where one of the two lists has an end: no more pieces than both hold.
+    scratch.resize(spans.size() + other.size());
+    size_t count = 0;
     size_t j = 0;
     for (const Span& a : spans) {
         while (j < other.size() && other[j].to <= a.from)
@@ -802,9 +804,10 @@ void intersectSpans(std::vector<Span>& spans, const std::vector<Span>& other, st
             const int from = std::max(a.from, b.from);
             const int to = std::min(a.to, b.to);
             if (from < to)
-                scratch.push_back({from, to, a.value, a.source});
+                scratch[count++] = {from, to, a.value, a.source};
         }
     }
+    scratch.resize(count);
     spans.swap(scratch);
 }
 
@@ -1000,6 +1003,7 @@ private:
         std::vector<Span> scratch;
         std::vector<std::vector<Span>> ringSpans;
         std::vector<Span> outputs[4];
+        std::vector<Span> common;
         std::vector<std::pair<int, int>> ranges;
         std::vector<const float*> taps;
     };
@@ -1066,14 +1070,28 @@ private:
         const int reach = mDown.reach();
         const int n = mW;
         const float* w = mDown.w.data();
+        // Output o reads taps o .. o + k - 1: those from count - 1 to k - 1 are
+        // read by every output of the group, and are intersected once.
+        const auto& ringSpans = flats.ringSpans;
+        std::vector<Span>& common = flats.common;
+        const bool anyCommon = count - 1 <= k - 1;
+        if (anyCommon) {
+            common = ringSpans[size_t(tapSlots[count - 1])];
+            for (int t = count; t < k && !common.empty(); ++t)
+                intersectSpans(common, ringSpans[size_t(tapSlots[t])], flats.scratch);
+            if (common.empty())
+                return false;
+        }
         bool any = false;
         for (int o = 0; o < count; ++o) {
             std::vector<Span>& spans = flats.outputs[o];
             // The row's own stretches first: they carry what the image holds.
-            spans = flats.ringSpans[size_t(tapSlots[o + reach])];
-            for (int t = 0; t < k && !spans.empty(); ++t)
-                if (t != reach)
-                    intersectSpans(spans, flats.ringSpans[size_t(tapSlots[o + t])], flats.scratch);
+            spans = ringSpans[size_t(tapSlots[o + reach])];
+            if (anyCommon)
+                intersectSpans(spans, common, flats.scratch);
+            for (int t = o; t < o + k && !spans.empty(); ++t)
+                if (!(anyCommon && t >= count - 1 && t <= k - 1) && t != o + reach)
+                    intersectSpans(spans, ringSpans[size_t(tapSlots[t])], flats.scratch);
             std::erase_if(spans, [](const Span& s) { return s.to - s.from < kMinFlat; });
             any = any || !spans.empty();
         }
