@@ -1004,6 +1004,28 @@ private:
         std::vector<std::vector<Span>> ringSpans;
         std::vector<Span> outputs[4];
         std::vector<Span> common;
+        // A field's flat stretches hold few values (a bevel's two): their results are kept.
+        struct Known
+        {
+            quint32 in[2] = {~0u, ~0u}; // NaN: never a flat value
+            float out[2] = {};
+            int next = 0;
+            template <class F>
+            float get(float v, F&& compute)
+            {
+                const quint32 b = bitsOf(v);
+                for (int i = 0; i < 2; ++i)
+                    if (in[i] == b)
+                        return out[i];
+                in[next] = b;
+                out[next] = compute();
+                const float result = out[next];
+                next ^= 1;
+                return result;
+            }
+        };
+        Known rowValues;
+        Known columnValues;
         std::vector<std::pair<int, int>> ranges;
         std::vector<const float*> taps;
     };
@@ -1027,7 +1049,9 @@ private:
             if (to - from < kMinFlat)
                 continue;
             const float v = floatOf(run.value);
-            const float value = mSmallRows ? smallOfConstant(v, w, k) : chainOfConstant(v, w, k);
+            const float value = flats.rowValues.get(v, [&] {
+                return mSmallRows ? smallOfConstant(v, w, k) : chainOfConstant(v, w, k);
+            });
             spans.push_back({from, to, bitsOf(value), run.value});
         }
         if (spans.empty()) {
@@ -1117,7 +1141,8 @@ private:
         for (int o = 0; o < count; ++o) {
             float* line = out + qsizetype(o) * n;
             for (const Span& span : flats.outputs[o]) {
-                const float value = columnOfConstant(floatOf(span.value), w, k);
+                const float u = floatOf(span.value);
+                const float value = flats.columnValues.get(u, [&] { return columnOfConstant(u, w, k); });
                 if (mRows || bitsOf(value) != span.source)
                     fill(mSimd, line + span.from, span.to - span.from, value, mStream);
             }
