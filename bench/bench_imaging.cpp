@@ -4,6 +4,7 @@
 #include "benchsupport.h"
 
 #include "imaging/angleimagepainter.h"
+#include "imaging/bevelchain.h"
 #include "imaging/blur.h"
 #include "imaging/normalmapper.h"
 #include "imaging/parallelrows.h"
@@ -14,12 +15,15 @@
 #include "project/sprite.h"
 
 #include <QCoreApplication>
+#include <QPainter>
+#include <QPainterPath>
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -215,15 +219,73 @@ void BM_SlopeBlur(benchmark::State& state)
     });
 }
 
-// The bevel's smoothing of its height field, with content in every row (none skipped).
+// Blurs `heights` in place against a copy of its bytes, starting each time
+// from `original` (restored outside the timed part, into the same block): a
+// blurred field blurred again grows flat and would measure something else.
+void timeHeightBlur(benchmark::State& state, const FloatImage& original, double radius)
+{
+    FloatImage heights = original;
+    heights.data();
+    const size_t bytes = size_t(original.width()) * size_t(original.height()) * sizeof(float);
+    const double copy = bandedCopySeconds(bytes);
+    double total = 0;
+    for (auto _ : state) {
+        std::memcpy(heights.data(), original.constData(), bytes);
+        const auto start = Clock::now();
+        Blur::gaussianBlur(heights, radius);
+        total += std::chrono::duration<double>(Clock::now() - start).count();
+        benchmark::DoNotOptimize(heights.constData());
+    }
+    const double perIteration = total / double(state.iterations());
+    state.counters["copy_ms"] = copy * 1e3;
+    state.counters["op_ms"] = perIteration * 1e3;
+    state.counters["ratio"] = perIteration / copy;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+// The bevel's smoothing of its height field, with content everywhere (nothing flat).
 void BM_HeightBlur(benchmark::State& state)
 {
     const int size = int(state.range(0));
-    FloatImage heights = rampHeights(size);
-    timeAgainstCopy(state, size_t(size) * size * 4, [&] {
-        Blur::gaussianBlur(heights, 8.0);
-        benchmark::DoNotOptimize(heights.constData());
-    });
+    timeHeightBlur(state, rampHeights(size), 8.0);
+}
+
+// A sprite like the bevel tool's sample: a wavy ring with a hole and a badge.
+QImage ringSprite(int n)
+{
+    QImage image(n, n, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    QPainterPath outline;
+    const QPointF c(n * 0.5, n * 0.5);
+    for (int k = 0; k <= 360; ++k) {
+        const double a = k * M_PI / 180.0;
+        const double r = n * (0.33 + 0.06 * std::sin(5 * a));
+        const QPointF q = c + QPointF(std::cos(a) * r, std::sin(a) * r);
+        k == 0 ? outline.moveTo(q) : outline.lineTo(q);
+    }
+    outline.addEllipse(c, n * 0.08, n * 0.08);
+    outline.setFillRule(Qt::OddEvenFill);
+    p.setBrush(QColor(190, 120, 60));
+    p.drawPath(outline);
+    p.setBrush(QColor(60, 110, 190));
+    p.drawRoundedRect(QRectF(n * 0.04, n * 0.04, n * 0.22, n * 0.12), n * 0.03, n * 0.03);
+    return image;
+}
+
+// The same blur on a real bevel's heights (rim 60): the rim's full height
+// inside, 0 outside, a ramp between.
+void BM_HeightBlurBevel(benchmark::State& state)
+{
+    const int size = int(state.range(0));
+    BevelChain::Settings settings;
+    settings.rimWidth = 60;
+    settings.smoothness = 0;
+    const FloatImage heights =
+        BevelChain::heights(BevelChain::distanceField(ringSprite(size), FloatImage(), false), settings);
+    timeHeightBlur(state, heights, 8.0);
 }
 
 } // namespace
@@ -237,6 +299,7 @@ BENCHMARK(BM_ProcessorWholeOverlay)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(bench
 BENCHMARK(BM_ProcessorOverlayUpdate)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SlopeBlur)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HeightBlur)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HeightBlurBevel)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -36,8 +36,21 @@ FloatImage BevelChain::heights(FloatImage distances, const Settings& settings)
 
 void BevelChain::heights(const FloatImage& distances, const Settings& settings, FloatImage& target)
 {
-    DistanceField::distanceFieldToHeightField(distances, float(settings.rimWidth), rimHeight(settings), target);
-    Blur::gaussianBlur(target, settings.smoothness);
+    const int w = distances.width();
+    const int h = distances.height();
+    if (settings.smoothness <= 0 || distances.pixels().size() != qsizetype(w) * h) {
+        DistanceField::distanceFieldToHeightField(distances, float(settings.rimWidth), rimHeight(settings), target);
+        Blur::gaussianBlur(target, settings.smoothness);
+        return;
+    }
+    // The blur takes each row's heights as it goes: no pass of its own over the field.
+    const DistanceField::HeightProfile profile(float(settings.rimWidth), rimHeight(settings));
+    // Held here, the field's block is never the target's, even when target is distances itself.
+    const FloatImage field = distances;
+    const float* d = field.constData();
+    Blur::gaussianBlur(
+        w, h, [&](int y, float* out) { profile.heights(d + qsizetype(y) * w, out, w); }, target,
+        settings.smoothness);
 }
 
 QImage BevelChain::normalMap(const QImage& sprite, const Settings& settings)

@@ -1,5 +1,6 @@
 #include "imaging/blur.h"
 
+#include "imaging/freshpixels.h"
 #include "imaging/parallelrows.h"
 
 #include <QThread>
@@ -104,6 +105,10 @@ inline float columnValue(const float* const* rows, const float* w, int k, int i)
     float s = w[c] * rows[c][i];
     for (int j = 1; j <= c; ++j)
         s = std::fma(w[c + j], rows[c - j][i] + rows[c + j][i], s);
+    // OpenCV's filter for three or five rows adds its zero offset last, which
+    // turns a sum of -0 into +0.
+    if (k == 3 || k == 5)
+        s += 0.0f;
     return s;
 }
 
@@ -235,10 +240,10 @@ __attribute__((target("avx512f,fma"))) void rowSmallAvx512(const float* in, floa
 }
 
 template <class Out>
-__attribute__((target("avx512f,fma"), always_inline)) inline void storeAvx512(Out* out, __m512 v)
+__attribute__((target("avx512f,fma"), always_inline)) inline void storeAvx512(Out* out, __m512 v, int k)
 {
     if constexpr (std::is_same_v<Out, float>)
-        _mm512_storeu_ps(out, v);
+        _mm512_storeu_ps(out, (k == 3 || k == 5) ? _mm512_add_ps(v, _mm512_setzero_ps()) : v);
     else
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
                             _mm512_maskz_cvtsepi32_epi16(
@@ -267,17 +272,17 @@ __attribute__((target("avx512f,fma"))) void columnAvx512(const float* const* row
             a2 = _mm512_fmadd_ps(wj, _mm512_add_ps(_mm512_loadu_ps(u + 32), _mm512_loadu_ps(d + 32)), a2);
             a3 = _mm512_fmadd_ps(wj, _mm512_add_ps(_mm512_loadu_ps(u + 48), _mm512_loadu_ps(d + 48)), a3);
         }
-        storeAvx512(out + i, a0);
-        storeAvx512(out + i + 16, a1);
-        storeAvx512(out + i + 32, a2);
-        storeAvx512(out + i + 48, a3);
+        storeAvx512(out + i, a0, k);
+        storeAvx512(out + i + 16, a1, k);
+        storeAvx512(out + i + 32, a2, k);
+        storeAvx512(out + i + 48, a3, k);
     }
     for (; i + 16 <= n; i += 16) {
         __m512 a = _mm512_mul_ps(wc, _mm512_loadu_ps(rows[c] + i));
         for (int j = 1; j <= c; ++j)
             a = _mm512_fmadd_ps(_mm512_set1_ps(w[c + j]),
                                 _mm512_add_ps(_mm512_loadu_ps(rows[c - j] + i), _mm512_loadu_ps(rows[c + j] + i)), a);
-        storeAvx512(out + i, a);
+        storeAvx512(out + i, a, k);
     }
     columnScalar(rows, w, k, out, i, n);
 }
@@ -330,7 +335,7 @@ __attribute__((target("avx512f,fma"))) void fourColumnsAvx512(const float* const
         for (int h = 0; h < 2; ++h)
 #pragma GCC unroll 4
             for (int o = 0; o < 4; ++o)
-                storeAvx512(out[o] + i + 16 * h, a[h][o]);
+                storeAvx512(out[o] + i + 16 * h, a[h][o], k);
     }
     for (int o = 0; o < 4; ++o)
         columnScalar(rows + o, w, k, out[o], i, n);
@@ -397,10 +402,10 @@ __attribute__((target("avx2,fma"))) void rowSmallAvx2(const float* in, float* ou
 }
 
 template <class Out>
-__attribute__((target("avx2,fma"), always_inline)) inline void storeAvx2(Out* out, __m256 v)
+__attribute__((target("avx2,fma"), always_inline)) inline void storeAvx2(Out* out, __m256 v, int k)
 {
     if constexpr (std::is_same_v<Out, float>) {
-        _mm256_storeu_ps(out, v);
+        _mm256_storeu_ps(out, (k == 3 || k == 5) ? _mm256_add_ps(v, _mm256_setzero_ps()) : v);
     } else {
         // cvtps rounds to nearest even; the pack saturates.
         const __m256i r = _mm256_cvtps_epi32(v);
@@ -430,17 +435,17 @@ __attribute__((target("avx2,fma"))) void columnAvx2(const float* const* rows, co
             a2 = _mm256_fmadd_ps(wj, _mm256_add_ps(_mm256_loadu_ps(u + 16), _mm256_loadu_ps(d + 16)), a2);
             a3 = _mm256_fmadd_ps(wj, _mm256_add_ps(_mm256_loadu_ps(u + 24), _mm256_loadu_ps(d + 24)), a3);
         }
-        storeAvx2(out + i, a0);
-        storeAvx2(out + i + 8, a1);
-        storeAvx2(out + i + 16, a2);
-        storeAvx2(out + i + 24, a3);
+        storeAvx2(out + i, a0, k);
+        storeAvx2(out + i + 8, a1, k);
+        storeAvx2(out + i + 16, a2, k);
+        storeAvx2(out + i + 24, a3, k);
     }
     for (; i + 8 <= n; i += 8) {
         __m256 a = _mm256_mul_ps(wc, _mm256_loadu_ps(rows[c] + i));
         for (int j = 1; j <= c; ++j)
             a = _mm256_fmadd_ps(_mm256_set1_ps(w[c + j]),
                                 _mm256_add_ps(_mm256_loadu_ps(rows[c - j] + i), _mm256_loadu_ps(rows[c + j] + i)), a);
-        storeAvx2(out + i, a);
+        storeAvx2(out + i, a, k);
     }
     columnScalar(rows, w, k, out, i, n);
 }
@@ -481,7 +486,7 @@ __attribute__((target("avx2,fma"))) void fourColumnsAvx2(const float* const* row
         }
 #pragma GCC unroll 4
         for (int o = 0; o < 4; ++o)
-            storeAvx2(out[o] + i, a[o]);
+            storeAvx2(out[o] + i, a[o], k);
     }
     for (int o = 0; o < 4; ++o)
         columnScalar(rows + o, w, k, out[o], i, n);
@@ -585,6 +590,264 @@ void toFloat(Simd, const float* in, float* out, int n)
 }
 
 // ---------------------------------------------------------------------------
+// Flat regions. Where every sample a row output reads holds the same bits, the
+// row pass's chain of operations gives the same bits wherever it runs, and so
+// does the column pass where every row it reads holds the same value there: a
+// bevel's heights are mostly the rim's full height or 0, and those stretches
+// are filled with the one value instead of computed.
+
+// A stretch [from, to) of samples holding the bits `value`; `source` is what
+// the image holds there before the blur (for a row's output, the sample's own bits).
+struct Span
+{
+    int from;
+    int to;
+    quint32 value;
+    quint32 source;
+};
+
+inline quint32 bitsOf(float v)
+{
+    quint32 b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+inline float floatOf(quint32 b)
+{
+    float v;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}
+
+// NaN payloads may travel differently through scalar and vector operations, so
+// only finite values count as flat.
+inline bool finiteBits(quint32 b)
+{
+    return (b & 0x7f800000u) != 0x7f800000u;
+}
+
+// The end of the stretch from `from` on that holds v.
+int sameUntilScalar(const quint32* s, int from, int n, quint32 v)
+{
+    while (from < n && s[from] == v)
+        ++from;
+    return from;
+}
+
+void fillScalar(float* out, int n, float v)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = v;
+}
+
+#if LUMARETTO_BLUR_X86
+
+__attribute__((target("avx512f"))) int sameUntilAvx512(const quint32* s, int from, int n, quint32 v)
+{
+    const __m512i x = _mm512_set1_epi32(int(v));
+    int i = from;
+    for (; i + 16 <= n; i += 16) {
+        const __mmask16 differ =
+            _mm512_mask_cmpneq_epi32_mask(all, _mm512_loadu_si512(reinterpret_cast<const void*>(s + i)), x);
+        if (differ)
+            return i + __builtin_ctz(unsigned(differ));
+    }
+    return sameUntilScalar(s, i, n, v);
+}
+
+__attribute__((target("avx512f"))) void fillAvx512(float* out, int n, float v, bool stream)
+{
+    const __m512 x = _mm512_set1_ps(v);
+    int i = 0;
+    if (stream) {
+        // Past the caches: the line is written whole and never read first.
+        for (; i < n && (reinterpret_cast<quintptr>(out + i) & 63) != 0; ++i)
+            out[i] = v;
+        for (; i + 16 <= n; i += 16)
+            _mm512_stream_ps(out + i, x);
+    }
+    for (; i + 16 <= n; i += 16)
+        _mm512_storeu_ps(out + i, x);
+    fillScalar(out + i, n - i, v);
+}
+
+__attribute__((target("avx2"))) int sameUntilAvx2(const quint32* s, int from, int n, quint32 v)
+{
+    const __m256i x = _mm256_set1_epi32(int(v));
+    int i = from;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i equal = _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)), x);
+        const unsigned differ = ~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(equal))) & 0xffu;
+        if (differ)
+            return i + __builtin_ctz(differ);
+    }
+    return sameUntilScalar(s, i, n, v);
+}
+
+__attribute__((target("avx2"))) void fillAvx2(float* out, int n, float v, bool stream)
+{
+    const __m256 x = _mm256_set1_ps(v);
+    int i = 0;
+    if (stream) {
+        for (; i < n && (reinterpret_cast<quintptr>(out + i) & 31) != 0; ++i)
+            out[i] = v;
+        for (; i + 8 <= n; i += 8)
+            _mm256_stream_ps(out + i, x);
+    }
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps(out + i, x);
+    fillScalar(out + i, n - i, v);
+}
+
+#endif
+
+int sameUntil(Simd simd, const quint32* s, int from, int n, quint32 v)
+{
+#if LUMARETTO_BLUR_X86
+    if (simd == Simd::Avx512)
+        return sameUntilAvx512(s, from, n, v);
+    if (simd == Simd::Avx2)
+        return sameUntilAvx2(s, from, n, v);
+#endif
+    return sameUntilScalar(s, from, n, v);
+}
+
+// stream: long stretches bypass the caches (an image far larger than they are).
+void fill(Simd simd, float* out, int n, float v, bool stream = false)
+{
+#if LUMARETTO_BLUR_X86
+    if (simd == Simd::Avx512)
+        return fillAvx512(out, n, v, stream && n >= 256);
+    if (simd == Simd::Avx2)
+        return fillAvx2(out, n, v, stream && n >= 256);
+#else
+    Q_UNUSED(stream);
+#endif
+    fillScalar(out, n, v);
+}
+
+// Makes streamed stores visible before the band reports that it is done.
+void finishStreaming()
+{
+#if LUMARETTO_BLUR_X86
+    _mm_sfence();
+#endif
+}
+
+// Runs of equal finite samples at least 16 long. Every run of 31 or more is
+// found; a shorter one may be missed, which only costs its speed-up.
+void findRuns(Simd simd, const quint32* s, int n, std::vector<Span>& runs)
+{
+    runs.clear();
+    int x = 0;
+    while (x + 16 <= n) {
+        const quint32 v = s[x];
+        // A run that starts after x holds the next block whole if it is long
+        // enough; that block finds it and looks back.
+        if (s[x + 15] != v) {
+            x += 16;
+            continue;
+        }
+        const int end = sameUntil(simd, s, x + 1, n, v);
+        int start = x;
+        while (start > 0 && s[start - 1] == v)
+            --start;
+        if (end - start >= 16 && finiteBits(v))
+            runs.push_back({start, end, v, v});
+        x = end;
+    }
+}
+
+// The row pass's value over a window of nothing but v, by the operations rowChain uses.
+float chainOfConstant(float v, const float* w, int k)
+{
+    float s = 0.0f;
+    for (int t = 0; t < k; ++t)
+        s = std::fma(w[t], v, s);
+    return s;
+}
+
+// The same for the three- and five-weight row pass.
+float smallOfConstant(float v, const float* w, int k)
+{
+    const float x[5] = {v, v, v, v, v};
+    return smallRowValue(x + 2, w + k / 2, k);
+}
+
+// The column pass's value over rows that all hold u, by the operations columnValue uses.
+float columnOfConstant(float u, const float* w, int k)
+{
+    const int c = k / 2;
+    float s = w[c] * u;
+    for (int j = 1; j <= c; ++j)
+        s = std::fma(w[c + j], u + u, s);
+    if (k == 3 || k == 5)
+        s += 0.0f;
+    return s;
+}
+
+// Where consecutive stretches of `spans` (sorted, disjoint) and `other` hold the same value.
+void intersectSpans(std::vector<Span>& spans, const std::vector<Span>& other, std::vector<Span>& scratch)
+{
+    // Each piece ends where one of the two lists has an end: no more pieces than both hold.
+    scratch.resize(spans.size() + other.size());
+    size_t count = 0;
+    size_t j = 0;
+    for (const Span& a : spans) {
+        while (j < other.size() && other[j].to <= a.from)
+            ++j;
+        for (size_t m = j; m < other.size() && other[m].from < a.to; ++m) {
+            const Span& b = other[m];
+            if (b.value != a.value)
+                continue;
+            const int from = std::max(a.from, b.from);
+            const int to = std::min(a.to, b.to);
+            if (from < to)
+                scratch[count++] = {from, to, a.value, a.source};
+        }
+    }
+    scratch.resize(count);
+    spans.swap(scratch);
+}
+
+// Flat stretches shorter than this are computed: filling them saves less than
+// breaking the vector loops costs.
+constexpr int kMinFlat = 64;
+
+// The stretches of [0, n) that no span covers, widened to whole blocks of 32
+// (the vector paths then start on aligned rows and run whole), into `ranges`.
+void addGaps(const std::vector<Span>& spans, int n, std::vector<std::pair<int, int>>& ranges)
+{
+    int at = 0;
+    auto add = [&](int from, int to) {
+        if (from >= to)
+            return;
+        from &= ~31;
+        to = std::min(n, (to + 31) & ~31);
+        ranges.emplace_back(from, to);
+    };
+    for (const Span& s : spans) {
+        add(at, s.from);
+        at = s.to;
+    }
+    add(at, n);
+}
+
+void mergeRanges(std::vector<std::pair<int, int>>& ranges)
+{
+    std::sort(ranges.begin(), ranges.end());
+    size_t out = 0;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        if (out > 0 && ranges[i].first <= ranges[out - 1].second + kMinFlat)
+            ranges[out - 1].second = std::max(ranges[out - 1].second, ranges[i].second);
+        else
+            ranges[out++] = ranges[i];
+    }
+    ranges.resize(out);
+}
+
+// ---------------------------------------------------------------------------
 
 // A thread's working rows, kept for its next band unless they grew large.
 class Scratch
@@ -623,11 +886,17 @@ template <class Sample>
 class PlaneBlur
 {
 public:
+
     PlaneBlur(Sample* data, int w, int h, int channels, const Weights& across, const Weights& down, bool smallRows)
         : mData(data), mW(w), mH(h), mChannels(channels), mRowLength(qsizetype(w) * channels), mAcross(across),
-          mDown(down), mSmallRows(smallRows), mSimd(simdLevel())
+          mDown(down), mSmallRows(smallRows), mSimd(simdLevel()),
+          mFlats(std::is_same_v<Sample, float> && channels == 1 && across.reach() > 0),
+          mStream(qint64(w) * h * channels * qint64(sizeof(Sample)) >= kStreamBytes)
     {
     }
+
+    // Reads the rows from rows instead of the image, which is then only written.
+    void readRowsFrom(const Blur::RowSource* rows) { mRows = rows; }
 
     void run(int top, int end)
     {
@@ -727,10 +996,166 @@ private:
         }
     }
 
+    // A band's lists, kept from row to row.
+    struct Flats
+    {
+        std::vector<Span> runs;
+        std::vector<Span> scratch;
+        std::vector<std::vector<Span>> ringSpans;
+        std::vector<Span> outputs[4];
+        std::vector<Span> common;
+        // A field's flat stretches hold few values (a bevel's two): their results are kept.
+        struct Known
+        {
+            quint32 in[2] = {~0u, ~0u}; // NaN: never a flat value
+            float out[2] = {};
+            int next = 0;
+            template <class F>
+            float get(float v, F&& compute)
+            {
+                const quint32 b = bitsOf(v);
+                for (int i = 0; i < 2; ++i)
+                    if (in[i] == b)
+                        return out[i];
+                in[next] = b;
+                out[next] = compute();
+                const float result = out[next];
+                next ^= 1;
+                return result;
+            }
+        };
+        Known rowValues;
+        Known columnValues;
+        std::vector<std::pair<int, int>> ranges;
+        std::vector<const float*> taps;
+    };
+
+    // The row pass over a row of single floats that fills its flat stretches
+    // and computes the rest; spans receives the flat stretches of the output.
+    void blurAcrossFlat(const float* src, float* padded, float* out, std::vector<Span>& spans, Flats& flats) const
+    {
+        const int reach = mAcross.reach();
+        const int k = mAcross.size();
+        const int n = mW;
+        const float* w = mAcross.w.data();
+        // The last output of an odd row of three or five weights has an order of its own.
+        const bool oddSmall = mSmallRows && n % 2 == 1;
+        findRuns(mSimd, reinterpret_cast<const quint32*>(src), n, flats.runs);
+        spans.clear();
+        for (const Span& run : flats.runs) {
+            // Outputs whose window lies in the run; the borders are replicated.
+            const int from = run.from == 0 ? 0 : run.from + reach;
+            const int to = std::min(run.to == n ? n : run.to - reach, oddSmall ? n - 1 : n);
+            if (to - from < kMinFlat)
+                continue;
+            const float v = floatOf(run.value);
+            const float value = flats.rowValues.get(v, [&] {
+                return mSmallRows ? smallOfConstant(v, w, k) : chainOfConstant(v, w, k);
+            });
+            spans.push_back({from, to, bitsOf(value), run.value});
+        }
+        if (spans.empty()) {
+            blurAcross(reinterpret_cast<const Sample*>(src), padded, out);
+            return;
+        }
+        flats.ranges.clear();
+        addGaps(spans, n, flats.ranges);
+        mergeRanges(flats.ranges);
+        for (const Span& span : spans)
+            fill(mSimd, out + span.from, span.to - span.from, floatOf(span.value));
+        for (const auto& [from, to] : flats.ranges) {
+            const int first = std::max(0, from - reach);
+            const int last = std::min(n, to + reach);
+            std::memcpy(padded + reach + first, src + first, size_t(last - first) * sizeof(float));
+            if (from < reach)
+                std::fill(padded, padded + reach, src[0]);
+            if (to + reach > n)
+                std::fill(padded + reach + n, padded + 2 * reach + n, src[n - 1]);
+            if (mSmallRows)
+                rowSmall(mSimd, padded + from, out + from, to - from, w, k);
+            else
+                rowChain(mSimd, padded + from, out + from, to - from, 1, w, k);
+        }
+        if (oddSmall) {
+            float x[5];
+            for (int j = 0; j < k; ++j)
+                x[j] = src[std::clamp(n - 1 - reach + j, 0, n - 1)];
+            out[n - 1] = smallRowLastValue(x, w, k);
+        }
+    }
+
+    // The column pass for `count` output rows from y on: the stretches where
+    // all the rows read are flat with one value are filled (or left alone where
+    // the image already holds the result), the rest computed. False where
+    // nothing is flat.
+    bool blurDownFlat(int y, int count, const float* const* taps, const int* tapSlots, Flats& flats)
+    {
+        const int k = mDown.size();
+        const int reach = mDown.reach();
+        const int n = mW;
+        const float* w = mDown.w.data();
+        // Output o reads taps o .. o + k - 1: those from count - 1 to k - 1 are
+        // read by every output of the group, and are intersected once.
+        const auto& ringSpans = flats.ringSpans;
+        std::vector<Span>& common = flats.common;
+        const bool anyCommon = count - 1 <= k - 1;
+        if (anyCommon) {
+            common = ringSpans[size_t(tapSlots[count - 1])];
+            for (int t = count; t < k && !common.empty(); ++t)
+                intersectSpans(common, ringSpans[size_t(tapSlots[t])], flats.scratch);
+            if (common.empty())
+                return false;
+        }
+        bool any = false;
+        for (int o = 0; o < count; ++o) {
+            std::vector<Span>& spans = flats.outputs[o];
+            // The row's own stretches first: they carry what the image holds.
+            spans = ringSpans[size_t(tapSlots[o + reach])];
+            if (anyCommon)
+                intersectSpans(spans, common, flats.scratch);
+            for (int t = o; t < o + k && !spans.empty(); ++t)
+                if (!(anyCommon && t >= count - 1 && t <= k - 1) && t != o + reach)
+                    intersectSpans(spans, ringSpans[size_t(tapSlots[t])], flats.scratch);
+            std::erase_if(spans, [](const Span& s) { return s.to - s.from < kMinFlat; });
+            any = any || !spans.empty();
+        }
+        if (!any)
+            return false;
+        flats.ranges.clear();
+        for (int o = 0; o < count; ++o)
+            addGaps(flats.outputs[o], n, flats.ranges);
+        mergeRanges(flats.ranges);
+        float* out = reinterpret_cast<float*>(mData) + qsizetype(y) * n;
+        std::vector<const float*>& at = flats.taps;
+        at.resize(size_t(k + count - 1));
+        for (const auto& [from, to] : flats.ranges) {
+            for (int t = 0; t < k + count - 1; ++t)
+                at[t] = taps[t] + from;
+            if (count == 4) {
+                float* const outs[4] = {out + from, out + n + from, out + 2 * n + from, out + 3 * n + from};
+                fourColumns(mSimd, at.data(), w, k, outs, to - from);
+            } else {
+                column(mSimd, at.data(), w, k, out + from, to - from);
+            }
+        }
+        for (int o = 0; o < count; ++o) {
+            float* line = out + qsizetype(o) * n;
+            for (const Span& span : flats.outputs[o]) {
+                const float u = floatOf(span.value);
+                const float value = flats.columnValues.get(u, [&] { return columnOfConstant(u, w, k); });
+                if (mRows || bitsOf(value) != span.source)
+                    fill(mSimd, line + span.from, span.to - span.from, value, mStream);
+            }
+        }
+        return true;
+    }
+
     void blurBand(int band)
     {
-        saveEdge(band);
-        saveEdge(band + 1);
+        if (!mRows) {
+            saveEdge(band);
+            saveEdge(band + 1);
+        }
         const int y0 = bandStart(band);
         const int y1 = bandStart(band + 1);
         const int k = mDown.size();
@@ -747,16 +1172,44 @@ private:
         // The row pass may read a vector past the end (into lanes it discards).
         std::fill_n(padded + paddedLength, 16, 0.0f);
         std::vector<const float*> taps(static_cast<size_t>(ringRows));
+        std::vector<int> tapSlots(static_cast<size_t>(ringRows));
         const int n = int(mRowLength);
         const float* w = mDown.w.data();
+        const bool flat = mFlats;
+        Flats flats;
+        if (flat) {
+            flats.ringSpans.resize(size_t(ringRows));
+            std::fill_n(padded, paddedLength, 0.0f);
+        }
+
+        // Rows made by mRows, one at a time.
+        std::vector<float> made(mRows ? size_t(n) : 0);
+        auto source = [&](int row) -> const Sample* {
+            if (!mRows)
+                return sourceRow(band, y0, y1, row);
+            (*mRows)(row, made.data());
+            return reinterpret_cast<const Sample*>(made.data());
+        };
 
         int next = std::max(0, y0 - reach);
         for (int y = y0; y < y1;) {
             const int count = y1 - y >= 4 ? 4 : 1;
-            for (const int need = std::min(mH - 1, y + count - 1 + reach); next <= need; ++next)
-                blurAcross(sourceRow(band, y0, y1, next), padded, ring + stride * (next % ringRows));
-            for (int t = 0; t < k + count - 1; ++t)
-                taps[size_t(t)] = ring + stride * (std::clamp(y + t - reach, 0, mH - 1) % ringRows);
+            for (const int need = std::min(mH - 1, y + count - 1 + reach); next <= need; ++next) {
+                float* row = ring + stride * (next % ringRows);
+                if (flat)
+                    blurAcrossFlat(reinterpret_cast<const float*>(source(next)), padded, row,
+                                   flats.ringSpans[size_t(next % ringRows)], flats);
+                else
+                    blurAcross(source(next), padded, row);
+            }
+            for (int t = 0; t < k + count - 1; ++t) {
+                tapSlots[size_t(t)] = std::clamp(y + t - reach, 0, mH - 1) % ringRows;
+                taps[size_t(t)] = ring + stride * tapSlots[size_t(t)];
+            }
+            if (flat && blurDownFlat(y, count, taps.data(), tapSlots.data(), flats)) {
+                y += count;
+                continue;
+            }
             Sample* out = mData + qsizetype(y) * mRowLength;
             if (count == 4) {
                 Sample* const outs[4] = {out, out + mRowLength, out + 2 * mRowLength, out + 3 * mRowLength};
@@ -766,6 +1219,8 @@ private:
             }
             y += count;
         }
+        if (mStream)
+            finishStreaming();
     }
 
     Sample* mData;
@@ -777,6 +1232,11 @@ private:
     const Weights& mDown;
     bool mSmallRows;
     Simd mSimd;
+    bool mFlats;
+    // Flat stretches of an image this large are written past the caches.
+    static constexpr qint64 kStreamBytes = qint64(32) << 20;
+    bool mStream;
+    const Blur::RowSource* mRows = nullptr;
     int mBands = 1;
     int mTop = 0;
     int mEnd = 0;
@@ -803,35 +1263,37 @@ void Blur::gaussianBlur(FloatImage& image, double radius)
     const int w = image.width();
     const int h = image.height();
     const int kernel = kernelSizeForRadius(radius);
-    const int reach = kernel / 2;
 
-    // Rows of nothing but +0 more than half a kernel away from any other sample
-    // blur to +0 again (the weights are positive), so they are left as they are:
-    // a bevel's heights are 0 all around the sprite.
-    std::vector<uchar> content(size_t(h), 0);
-    const quint32* bits = reinterpret_cast<const quint32*>(image.constData());
-    ParallelRows::forEachBand(0, h, w, [&](int first, int end) {
-        for (int y = first; y < end; ++y) {
-            const quint32* line = bits + qsizetype(y) * w;
-            quint32 any = 0;
-            for (int x = 0; x < w; ++x)
-                any |= line[x];
-            content[size_t(y)] = any != 0;
-        }
-    });
-    const auto firstRow = std::find(content.begin(), content.end(), 1);
-    if (firstRow == content.end())
-        return;
-    const int first = int(firstRow - content.begin());
-    const int last = h - 1 - int(std::find(content.rbegin(), content.rend(), 1) - content.rbegin());
-    const int top = std::max(0, first - reach);
-    const int bottom = std::min(h - 1, last + reach);
-
+    // A bevel's heights are 0 all around the sprite and its full height inside:
+    // the flat stretches make those rows cheap, and rows of +0 far from anything
+    // else are read but not written.
     const Weights across = gaussianWeights(kernel, radius / 2, w == 1);
     const Weights down = gaussianWeights(kernel, radius / 2, h == 1);
     const bool smallRows = across.size() > 1 && across.size() <= 5;
     PlaneBlur<float> blur(image.data(), w, h, 1, across, down, smallRows);
-    blur.run(top, bottom + 1);
+    blur.run(0, h);
+}
+
+void Blur::gaussianBlur(int w, int h, const RowSource& rows, FloatImage& target, double radius)
+{
+    FreshPixels::reuseOrAllocate(target, w, h);
+    if (target.isEmpty())
+        return;
+    float* out = target.data();
+    if (!(radius > 0)) {
+        ParallelRows::forEachBand(0, h, w, [&](int first, int end) {
+            for (int y = first; y < end; ++y)
+                rows(y, out + qsizetype(y) * w);
+        });
+        return;
+    }
+    const int kernel = kernelSizeForRadius(radius);
+    const Weights across = gaussianWeights(kernel, radius / 2, w == 1);
+    const Weights down = gaussianWeights(kernel, radius / 2, h == 1);
+    const bool smallRows = across.size() > 1 && across.size() <= 5;
+    PlaneBlur<float> blur(out, w, h, 1, across, down, smallRows);
+    blur.readRowsFrom(&rows);
+    blur.run(0, h);
 }
 
 void Blur::gaussianBlur(AngleImage& image, double radius)

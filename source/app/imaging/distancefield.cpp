@@ -1402,6 +1402,18 @@ __attribute__((target("avx2"))) int heightsAvx2(const float* s, float* d, int co
 const bool hasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 #endif
 
+// Heights of count samples sl into dl, which may be sl itself.
+void heightsOfRow(const float* sl, float* dl, int count, float width, float height, const float* t, int n)
+{
+    int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (hasAvx2)
+        x = heightsAvx2(sl, dl, count, width, height, t, n);
+#endif
+    for (; x < count; ++x)
+        dl[x] = heightOf(sl[x], width, height, t, n);
+}
+
 // Heights of the samples src into dst, which may be src itself.
 void heightsOf(const float* s, float* d, int w, int h, float width, float height)
 {
@@ -1409,21 +1421,22 @@ void heightsOf(const float* s, float* d, int w, int h, float width, float height
     const QList<float> table = DistanceField::calculateContour(n, height);
     const float* t = table.constData();
     ParallelRows::forEachBand(0, h, w, [&](int first, int end) {
-        for (int y = first; y < end; ++y) {
-            const float* sl = s + qsizetype(y) * w;
-            float* dl = d + qsizetype(y) * w;
-            int x = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-            if (hasAvx2)
-                x = heightsAvx2(sl, dl, w, width, height, t, n);
-#endif
-            for (; x < w; ++x)
-                dl[x] = heightOf(sl[x], width, height, t, n);
-        }
+        for (int y = first; y < end; ++y)
+            heightsOfRow(s + qsizetype(y) * w, d + qsizetype(y) * w, w, width, height, t, n);
     });
 }
 
 } // namespace
+
+DistanceField::HeightProfile::HeightProfile(float width, float height)
+    : mWidth(width), mHeight(height), mTable(calculateContour(int(100 * width), height))
+{
+}
+
+void DistanceField::HeightProfile::heights(const float* distances, float* heights, int count) const
+{
+    heightsOfRow(distances, heights, count, mWidth, mHeight, mTable.constData(), int(100 * mWidth));
+}
 
 FloatImage DistanceField::distanceFieldToHeightField(const FloatImage& distances, float width, float height)
 {

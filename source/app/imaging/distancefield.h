@@ -57,4 +57,18 @@ public:
     // The same heights; an unshared field becomes them in place instead of in a new image.
     static FloatImage distanceFieldToHeightField(FloatImage&& distances, float width, float height);
     static QList<float> calculateContour(int n, float height);
+
+    // The heights of distanceFieldToHeightField one stretch of samples at a
+    // time, for passes that take them as they go.
+    class HeightProfile
+    {
+    public:
+        HeightProfile(float width, float height);
+        void heights(const float* distances, float* heights, int count) const;
+
+    private:
+        float mWidth;
+        float mHeight;
+        QList<float> mTable;
+    };
 };

@@ -1,13 +1,18 @@
 #include "testmain.h"
 
+#include "imaging/bevelchain.h"
 #include "imaging/blur.h"
 #include "imaging/opencvimageconversion.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QRandomGenerator>
 
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -51,6 +56,116 @@ QList<int> instructionSets()
     return levels;
 }
 
+// Images with stretches of one value, which the blur fills instead of computing.
+enum class Flat {
+    PlusZeroBlock,
+    MinusZeroBlock,
+    NarrowMinusZeroBlocks,
+    LargeValueBlock,
+    BesideARamp,
+    NarrowerThanTheKernel,
+    ColumnsOnly,
+    RowsOnly,
+    AtEveryBorder,
+    PlusAndMinusZero,
+    TwoValuesMeeting,
+    WholeImage,
+    Infinity,
+    Bevel,
+};
+
+FloatImage flatImage(Flat kind, int w, int h)
+{
+    QRandomGenerator rng(quint32(kind) * 31 + quint32(w));
+    FloatImage image = randomHeights(w, h, quint32(kind) + 5);
+    auto rect = [&](int x0, int y0, int x1, int y1, float v) {
+        for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
+            for (int x = std::max(0, x0); x < std::min(w, x1); ++x)
+                image.setPixel(x, y, v);
+    };
+    switch (kind) {
+    case Flat::PlusZeroBlock:
+        rect(w / 6, h / 5, w - w / 6, h - h / 5, 0.0f);
+        break;
+    case Flat::MinusZeroBlock:
+        rect(w / 6, h / 5, w - w / 6, h - h / 5, -0.0f);
+        break;
+    case Flat::NarrowMinusZeroBlocks:
+        // Wider than the kernel, too narrow to be filled: computed, with the same sign of zero.
+        for (int x0 = 2; x0 < w; x0 += 50)
+            rect(x0, 5, x0 + 44, h - 5, -0.0f);
+        break;
+    case Flat::LargeValueBlock:
+        rect(w / 6, h / 5, w - w / 6, h - h / 5, 1.0e30f);
+        break;
+    case Flat::BesideARamp:
+        // Flat from the left border, then a ramp that starts at the same value.
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.setPixel(x, y, x < w / 2 ? 7.5f : 7.5f + float(x - w / 2) * 0.37f + float(y % 5));
+        break;
+    case Flat::NarrowerThanTheKernel:
+        // Blocks 9, 20 and 70 wide, separated by random samples.
+        for (int x0 = 3, width = 9; x0 < w; x0 += width + 7, width = width == 9 ? 20 : width == 20 ? 70 : 9)
+            rect(x0, 10, x0 + width, h - 12, float(width));
+        break;
+    case Flat::ColumnsOnly:
+        for (int x = 0; x < w; ++x) {
+            const float v = float(rng.bounded(50.0));
+            rect(x, 0, x + 1, h, v);
+        }
+        break;
+    case Flat::RowsOnly:
+        for (int y = 0; y < h; ++y)
+            rect(0, y, w, y + 1, float(rng.bounded(50.0)));
+        break;
+    case Flat::AtEveryBorder:
+        rect(0, 0, w, 40, 3.0f);
+        rect(0, h - 40, w, h, 0.0f);
+        rect(0, 0, 90, h, 12.0f);
+        rect(w - 90, 30, w, h - 30, -4.0f);
+        break;
+    case Flat::PlusAndMinusZero:
+        rect(0, 0, w, h / 2, -0.0f);
+        rect(0, h / 2, w, h, 0.0f);
+        rect(w / 2, h / 3, w / 2 + 1, h / 3 + 1, 1.0f);
+        break;
+    case Flat::TwoValuesMeeting:
+        rect(0, 0, w / 2, h, 5.0f);
+        rect(w / 2, 0, w, h, 6.0f);
+        rect(w / 3, h / 3, w, h / 3 + 70, 5.0f);
+        break;
+    case Flat::WholeImage:
+        rect(0, 0, w, h, 60.0f);
+        break;
+    case Flat::Infinity:
+        rect(w / 6, h / 5, w - w / 6, h - h / 5, std::numeric_limits<float>::infinity());
+        break;
+    case Flat::Bevel: {
+        // A real bevel's heights: the full rim height inside, 0 outside.
+        QImage sprite(w - 2, h - 2, QImage::Format_ARGB32);
+        sprite.fill(Qt::transparent);
+        QPainter p(&sprite);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(190, 120, 60));
+        QPainterPath outline;
+        outline.addEllipse(QPointF(w * 0.45, h * 0.5), w * 0.4, h * 0.42);
+        outline.addEllipse(QPointF(w * 0.5, h * 0.5), w * 0.1, h * 0.08);
+        outline.setFillRule(Qt::OddEvenFill);
+        p.drawPath(outline);
+        p.drawRect(QRectF(w * 0.8, 0, w * 0.2, h * 0.3));
+        p.end();
+        BevelChain::Settings settings;
+        settings.rimWidth = 30;
+        settings.smoothness = 0;
+        image = BevelChain::heights(BevelChain::distanceField(sprite, FloatImage(), false), settings);
+        break;
+    }
+    }
+    return image;
+}
+
 struct InstructionSetLimit
 {
     explicit InstructionSetLimit(int level) : previous(Blur::limitInstructionSet(level)) {}
@@ -83,6 +198,10 @@ private slots:
     void extremeSlopes();
     void slopeCopiesKeepTheirContent();
     void sparseContentOverSeveralBands();
+    void flatStretchesMatchOpenCV_data();
+    void flatStretchesMatchOpenCV();
+    void flatNotANumber();
+    void bevelHeightsMatchOpenCV();
 };
 
 void TestBlur::kernelSize_data()
@@ -342,6 +461,144 @@ void TestBlur::sparseContentOverSeveralBands()
         FloatImage blurred = heights;
         Blur::gaussianBlur(blurred, 6.0);
         QVERIFY(std::memcmp(blurred.constData(), expected.data, size_t(150) * 3000 * sizeof(float)) == 0);
+    }
+}
+
+void TestBlur::flatStretchesMatchOpenCV_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<double>("radius");
+    const QList<std::pair<const char*, Flat>> kinds = {
+        {"+0 block", Flat::PlusZeroBlock},
+        {"-0 block", Flat::MinusZeroBlock},
+        {"narrow -0 blocks", Flat::NarrowMinusZeroBlocks},
+        {"large value block", Flat::LargeValueBlock},
+        {"beside a ramp", Flat::BesideARamp},
+        {"narrower than the kernel", Flat::NarrowerThanTheKernel},
+        {"flat columns, not rows", Flat::ColumnsOnly},
+        {"flat rows, not columns", Flat::RowsOnly},
+        {"at every border", Flat::AtEveryBorder},
+        {"+0 and -0", Flat::PlusAndMinusZero},
+        {"two values meeting", Flat::TwoValuesMeeting},
+        {"whole image", Flat::WholeImage},
+        {"infinity", Flat::Infinity},
+        {"bevel", Flat::Bevel},
+    };
+    // 17, 5 and 3 weights (the last two with their own order for odd widths), and a wide kernel.
+    const QList<std::pair<const char*, double>> radii = {{"r8", 8.0}, {"r2", 2.0}, {"r1", 1.0}, {"r20", 20.0}};
+    for (const auto& [name, kind] : kinds)
+        for (const auto& [radiusName, radius] : radii)
+            QTest::addRow("%s, %s", name, radiusName) << int(kind) << 301 << 203 << radius;
+    QTest::newRow("bevel, even width, many bands") << int(Flat::Bevel) << 258 << 1400 << 8.0;
+    QTest::newRow("at every border, even width, many bands") << int(Flat::AtEveryBorder) << 300 << 1200 << 3.0;
+    QTest::newRow("narrower than the kernel, wide") << int(Flat::NarrowerThanTheKernel) << 1030 << 64 << 8.0;
+    // Over 32 MiB: long flat stretches are written past the caches.
+    QTest::newRow("at every border, large") << int(Flat::AtEveryBorder) << 4100 << 2100 << 8.0;
+}
+
+void TestBlur::flatStretchesMatchOpenCV()
+{
+    QFETCH(int, kind);
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(double, radius);
+    const FloatImage heights = flatImage(Flat(kind), w, h);
+    QCOMPARE(heights.size(), QSize(w, h));
+    const cv::Mat expected = wholeBlur(OpenCVImageConversion::floatImage2Mat(heights), radius);
+    for (const int level : instructionSets()) {
+        const InstructionSetLimit limit(level);
+        FloatImage blurred = heights;
+        Blur::gaussianBlur(blurred, radius);
+        const float* actual = blurred.constData();
+        const float* wanted = expected.ptr<float>();
+        for (qsizetype i = 0; i < qsizetype(w) * h; ++i) {
+            if (std::memcmp(actual + i, wanted + i, sizeof(float)) != 0)
+                QFAIL(qPrintable(QStringLiteral("instruction set %1: (%2, %3) is %4, OpenCV gives %5")
+                                     .arg(level)
+                                     .arg(i % w)
+                                     .arg(i / w)
+                                     .arg(QString::number(double(actual[i]), 'g', 9) + (std::signbit(actual[i]) ? "(-)" : ""))
+                                     .arg(QString::number(double(wanted[i]), 'g', 9) + (std::signbit(wanted[i]) ? "(-)" : ""))));
+        }
+    }
+}
+
+void TestBlur::flatNotANumber()
+{
+    // A stretch of one NaN is never filled: results are NaN exactly where OpenCV's are.
+    FloatImage heights = randomHeights(200, 150, 3);
+    for (int y = 30; y < 120; ++y)
+        for (int x = 20; x < 180; ++x)
+            heights.setPixel(x, y, std::numeric_limits<float>::quiet_NaN());
+    const cv::Mat expected = wholeBlur(OpenCVImageConversion::floatImage2Mat(heights), 8.0);
+    for (const int level : instructionSets()) {
+        const InstructionSetLimit limit(level);
+        FloatImage blurred = heights;
+        Blur::gaussianBlur(blurred, 8.0);
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const float a = blurred.pixel(x, y);
+                const float e = expected.at<float>(y, x);
+                QVERIFY(std::isnan(a) == std::isnan(e));
+                if (!std::isnan(e))
+                    QVERIFY(std::memcmp(&a, &e, sizeof a) == 0);
+            }
+    }
+}
+
+void TestBlur::bevelHeightsMatchOpenCV()
+{
+    // The chain's own smoothing of a real bevel gives the same bits as blurring
+    // its unsmoothed heights in one call of OpenCV.
+    QImage sprite(500, 380, QImage::Format_ARGB32);
+    sprite.fill(Qt::transparent);
+    {
+        QPainter p(&sprite);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(90, 160, 60));
+        QPainterPath outline;
+        for (int k = 0; k <= 360; k += 2) {
+            const double a = k * M_PI / 180.0;
+            const double r = 150 + 30 * std::sin(5 * a);
+            const QPointF q(250 + std::cos(a) * r, 190 + std::sin(a) * r * 0.8);
+            k == 0 ? outline.moveTo(q) : outline.lineTo(q);
+        }
+        outline.addEllipse(QPointF(250, 190), 40, 40);
+        outline.setFillRule(Qt::OddEvenFill);
+        p.drawPath(outline);
+    }
+    for (const bool up : {true, false}) {
+        BevelChain::Settings settings;
+        settings.rimWidth = 60;
+        settings.directionUp = up;
+        settings.smoothness = 0;
+        const FloatImage distances = BevelChain::distanceField(sprite, FloatImage(), false);
+        const FloatImage raw = BevelChain::heights(distances, settings);
+        const cv::Mat expected = wholeBlur(OpenCVImageConversion::floatImage2Mat(raw), 8.0);
+        settings.smoothness = 8;
+        const size_t bytes = size_t(raw.width()) * size_t(raw.height()) * sizeof(float);
+        for (const int level : instructionSets()) {
+            const InstructionSetLimit limit(level);
+            const FloatImage smoothed = BevelChain::heights(distances, settings);
+            QCOMPARE(smoothed.size(), raw.size());
+            QVERIFY(std::memcmp(smoothed.constData(), expected.data, bytes) == 0);
+
+            // Into a kept target, whose rows the blur makes from the distances as it goes.
+            FloatImage target(raw.size(), 123.0f);
+            const float* block = target.constData();
+            BevelChain::heights(distances, settings, target);
+            QCOMPARE(target.constData(), block);
+            QVERIFY(std::memcmp(target.constData(), expected.data, bytes) == 0);
+
+            // A target that is the distances themselves.
+            FloatImage field = distances;
+            field.data();
+            BevelChain::heights(field, settings, field);
+            QVERIFY(std::memcmp(field.constData(), expected.data, bytes) == 0);
+        }
     }
 }
 
