@@ -8,6 +8,7 @@
 #include "imaging/blur.h"
 #include "imaging/normalmapper.h"
 #include "imaging/parallelrows.h"
+#include "imaging/samplesprite.h"
 #include "project/normalmapprocessor.h"
 #include "project/body.h"
 #include "project/project.h"
@@ -15,15 +16,12 @@
 #include "project/sprite.h"
 
 #include <QCoreApplication>
-#include <QPainter>
-#include <QPainterPath>
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -250,31 +248,6 @@ void BM_HeightBlur(benchmark::State& state)
     timeHeightBlur(state, rampHeights(size), 8.0);
 }
 
-// A sprite like the bevel tool's sample: a wavy ring with a hole and a badge.
-QImage ringSprite(int n)
-{
-    QImage image(n, n, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    QPainterPath outline;
-    const QPointF c(n * 0.5, n * 0.5);
-    for (int k = 0; k <= 360; ++k) {
-        const double a = k * M_PI / 180.0;
-        const double r = n * (0.33 + 0.06 * std::sin(5 * a));
-        const QPointF q = c + QPointF(std::cos(a) * r, std::sin(a) * r);
-        k == 0 ? outline.moveTo(q) : outline.lineTo(q);
-    }
-    outline.addEllipse(c, n * 0.08, n * 0.08);
-    outline.setFillRule(Qt::OddEvenFill);
-    p.setBrush(QColor(190, 120, 60));
-    p.drawPath(outline);
-    p.setBrush(QColor(60, 110, 190));
-    p.drawRoundedRect(QRectF(n * 0.04, n * 0.04, n * 0.22, n * 0.12), n * 0.03, n * 0.03);
-    return image;
-}
-
 // The same blur on a real bevel's heights (rim 60): the rim's full height
 // inside, 0 outside, a ramp between.
 void BM_HeightBlurBevel(benchmark::State& state)
@@ -284,7 +257,7 @@ void BM_HeightBlurBevel(benchmark::State& state)
     settings.rimWidth = 60;
     settings.smoothness = 0;
     const FloatImage heights =
-        BevelChain::heights(BevelChain::distanceField(ringSprite(size), FloatImage(), false), settings);
+        BevelChain::heights(BevelChain::distanceField(SampleSprite::ring(size), FloatImage(), false), settings);
     timeHeightBlur(state, heights, 8.0);
 }
 
