@@ -233,12 +233,12 @@ public:
     {
     }
 
-    // One stamp per pixel: the scan in which it last changed (1 for its initial
-    // state). A candidate whose neighbour did not change since this scan last ran
-    // over the row was already offered and lost, or is held; it is not offered again.
     // Pixels flagged far are left out: they neither change nor pass anything on.
     void setFar(const uchar* far) { mFar = far; }
 
+    // One stamp per pixel: the scan in which it last changed (1 for its initial
+    // state). A candidate whose neighbour did not change since this scan last ran
+    // over the row was already offered and lost, or is held; it is not offered again.
     bool allocateStamps()
     {
         mStamps.reset(static_cast<uint32_t*>(std::malloc(size_t(mW) * size_t(mH) * sizeof(uint32_t))));
@@ -412,9 +412,9 @@ private:
     const std::pair<int, int>* runsBegin(int y) const { return mRuns.data() + mRunStart[size_t(y)]; }
     const std::pair<int, int>* runsEnd(int y) const { return mRuns.data() + mRunStart[size_t(y) + 1]; }
 
-    // The runs of pixels whose distance is above 0. No other pixel ever changes
-    // (a candidate at another pixel is at least 0.5 away), so scans that visit
-    // only these do what scans of whole rows do.
+    // The runs of pixels whose distance is above 0. Every scan skips the others,
+    // which never change (no candidate at another pixel is that near), so scans
+    // of the runs do what scans of whole rows do.
     void findRuns()
     {
         mRunStart.assign(size_t(mH) + 1, 0);
