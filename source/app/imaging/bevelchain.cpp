@@ -5,7 +5,6 @@
 #include "imaging/distancefield.h"
 #include "imaging/normalmapper.h"
 
-#include <algorithm>
 #include <utility>
 
 FloatImage BevelChain::distanceField(const QImage& image, const FloatImage& mask, bool tileMode, float limit)
@@ -56,8 +55,8 @@ void BevelChain::heights(const FloatImage& distances, const Settings& settings, 
 QImage BevelChain::normalMap(const QImage& sprite, const Settings& settings)
 {
     // Every distance from the rim's width on gives the full height.
-    const float limit = float(std::max(0, settings.rimWidth));
-    const FloatImage field = heights(distanceField(sprite, FloatImage(), settings.tileMode, limit), settings);
+    const FloatImage field =
+        heights(distanceField(sprite, FloatImage(), settings.tileMode, float(settings.rimWidth)), settings);
     QImage normals(sprite.size(), QImage::Format_RGB32);
     if (sprite.isNull())
         return normals;

@@ -979,13 +979,15 @@ FloatImage transformField(const FieldSource& src, float limit = std::numeric_lim
                     oline[ix] = (fline[ix] & kFarFlag) ? limit : std::min(limit, float(std::max(0.0, dline[ix])));
             }
         };
-        // The sweeps over the crop. With a limit, a tall crop is cut into strips of
-        // rows swept side by side, each with a margin of rows above and below:
-        // what lies beyond the margin is as far from the strip's own rows as a far
-        // pixel's offers are from its neighbours.
+        // The sweeps over the crop, its far pixels flagged first. With a limit, a
+        // tall crop is cut into strips of rows swept side by side, each with a
+        // margin of rows above and below: what lies beyond the margin is as far
+        // from the strip's own rows as a far pixel's offers are from its neighbours.
         auto sweep = [&](const auto& coverage) {
             using Coverage = std::decay_t<decltype(coverage)>;
-            const int halo = far ? limitPixels + 2 * kFarMargin : ch;
+            if (!flagFar(coverage))
+                return;
+            const int halo = limitPixels + 2 * kFarMargin;
             const int threads = std::max(1, QThread::idealThreadCount());
             const int strips = far ? std::clamp(ch / std::max(1, 4 * halo), 1, threads) : 1;
             std::atomic<bool> failed{false};
@@ -993,8 +995,8 @@ FloatImage transformField(const FieldSource& src, float limit = std::numeric_lim
                 for (int k = firstStrip; k < endStrip; ++k) {
                     const int core0 = int(qint64(ch) * k / strips);
                     const int core1 = int(qint64(ch) * (k + 1) / strips);
-                    const int top = strips == 1 ? 0 : std::max(0, core0 - halo);
-                    const int bottom = strips == 1 ? ch : std::min(ch, core1 + halo);
+                    const int top = std::max(0, core0 - halo);
+                    const int bottom = std::min(ch, core1 + halo);
                     const int sh = bottom - top;
                     const qsizetype sn = qsizetype(cw) * sh;
                     const qsizetype offset = qsizetype(top) * cw;
@@ -1019,7 +1021,6 @@ FloatImage transformField(const FieldSource& src, float limit = std::numeric_lim
             });
             if (failed)
                 outOfMemory = true;
-            return !failed;
         };
         // Pixels of other parts become object pixels: this part never reads them.
         auto isMine = [&](int ix, int iy) { return part.contains(ix, iy); };
@@ -1050,10 +1051,7 @@ FloatImage transformField(const FieldSource& src, float limit = std::numeric_lim
                 }
             });
             const AlphaCoverage coverage{alpha.get(), table};
-            if (!flagFar(coverage))
-                return;
-            if (!sweep(coverage))
-                return;
+            sweep(coverage);
         } else {
             MallocPtr<double> img = allocArray<double>(cn, false);
             if (!img) {
@@ -1074,10 +1072,7 @@ FloatImage transformField(const FieldSource& src, float limit = std::numeric_lim
                 }
             });
             const double* coverage = img.get();
-            if (!flagFar(coverage))
-                return;
-            if (!sweep(coverage))
-                return;
+            sweep(coverage);
         }
     };
     if (parts.size() == 1)
