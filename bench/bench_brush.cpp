@@ -183,7 +183,7 @@ struct Road
         return std::chrono::duration<double>(Clock::now() - start).count();
     }
 
-    // Undo steps hold whole maps: dropped between measurements.
+    // Undo steps hold the changed parts: dropped between measurements all the same.
     void dropUndo() { project.undoStack()->clear(); }
 
     Project project;

@@ -46,12 +46,16 @@ void NormalMapProcessor::requestFullUpdate()
     // so the result is a real map and not an empty one.
     if (stored.isEmpty())
         stored = AngleImage(mBody->sprite()->size(), AngleImage::Pixel());
+    mBaseSize = stored.size();
+    mChangedSinceBase = QRect();
     mWorker->startUpdate(NormalMapUpdateParams::fullUpdate(stored, mInvertYAxis, mZAxis8Bit));
 }
 
 void NormalMapProcessor::setTemporaryNormalMap(const AngleImage& map, const QRect& rect)
 {
     const QRect area = rect.isNull() ? map.rect() : rect;
+    // A map smaller than the stored one is written from the rectangle's corner on.
+    mChangedSinceBase |= map.size() == mBaseSize ? area : area.united(QRect(area.topLeft(), map.size()));
     mWorker->startUpdate(NormalMapUpdateParams(map, area, mPixelSelection, mInvertYAxis, mZAxis8Bit));
 }
 
@@ -73,7 +77,8 @@ void NormalMapProcessor::copyTemporaryNormalMapToBody(const QString& undoText)
         throw Error(QCoreApplication::translate("NormalMapProcessor",
                                                 "The normal map could not be computed, so it was not changed."));
     }
-    mBody->paintedNormalMap()->setImage(mSlopeMap, undoText);
+    // Nothing laid over since the stored map was shown: compared whole.
+    mBody->paintedNormalMap()->setImage(mSlopeMap, undoText, mChangedSinceBase);
 }
 
 void NormalMapProcessor::setPixelSelection(const FloatImage& selection)

@@ -69,6 +69,10 @@ private:
     AngleImage mSlopeMap;
     std::unique_ptr<NormalMapUpdateAlgorithm> mAlgorithm;
     std::unique_ptr<Worker> mWorker;
+    // The size of the stored map the overlays are laid over, and where they
+    // may have changed it since: a commit compares only that part.
+    QSize mBaseSize;
+    QRect mChangedSinceBase;
     // A job failed since the last full update that succeeded: the slopes may
     // lack overlays, so a commit must not write them.
     bool mUpdateFailed = false;

@@ -72,6 +72,7 @@ private slots:
     void commitWaitsForQueuedOverlays();
     void resetDropsOverlays();
     void dabsAndCommitsMatchTheStoredMap();
+    void toolStrokesUndoExactly();
     void commitRefusedAfterFailure_data();
     void commitRefusedAfterFailure();
     void commitRefusedWithoutMap();
@@ -270,6 +271,52 @@ void TestNormalMapProcessor::dabsAndCommitsMatchTheStoredMap()
         processor.waitForCompletion();
         QCOMPARE(processor.slopeMap(), history.at(i));
         QCOMPARE(processor.normalMap(), coloursOf(history.at(i)));
+    }
+}
+
+void TestNormalMapProcessor::toolStrokesUndoExactly()
+{
+    // As the tools send them: whole temporary maps with the dab's rectangle,
+    // and small pasted maps at a rectangle of another size. Each commit keeps
+    // only what changed, so every undo and redo must bring its map back whole.
+    const QSize size(64, 48);
+    AngleImage model(size, Pixel(7, 7));
+    Body* body = addBody(size, model);
+    NormalMapProcessor processor(body, false, false);
+    processor.waitForCompletion();
+    QList<AngleImage> history{model};
+    for (int stroke = 0; stroke < 4; ++stroke) {
+        AngleImage temporary = model;
+        for (int dab = 0; dab < 5; ++dab) {
+            const QRect r(stroke * 14 + dab * 3 - 4, dab * 9 + stroke, 6, 5);
+            AngleImagePainter(&temporary).fillRect<AngleBlendMode::Set>(r.x(), r.y(), r.width(), r.height(),
+                                                                        Pixel(qint16(50 * stroke + dab), 1));
+            processor.setTemporaryNormalMap(temporary, r);
+        }
+        model = temporary;
+        if (stroke % 2 == 1) {
+            // A paste: a 5x3 map at a rectangle one pixel wide, on the right edge.
+            const AngleImage pasted(5, 3, Pixel(-30, qint16(stroke)));
+            const QRect at(61, 10 * stroke, 1, 1);
+            AngleImagePainter(&model).blit<AngleBlendMode::Set>(at.topLeft(), pasted, QRect());
+            processor.setTemporaryNormalMap(pasted, at);
+        }
+        processor.copyTemporaryNormalMapToBody(QStringLiteral("stroke"));
+        processor.waitForCompletion();
+        QCOMPARE(body->paintedNormalMap()->image(), model);
+        history.append(model);
+    }
+    QCOMPARE(mProject->undoStack()->count(), history.size() - 1);
+    for (qsizetype i = history.size() - 2; i >= 0; --i) {
+        mProject->undoStack()->undo();
+        processor.waitForCompletion();
+        QCOMPARE(body->paintedNormalMap()->image(), history.at(i));
+        QCOMPARE(processor.normalMap(), coloursOf(history.at(i)));
+    }
+    for (qsizetype i = 1; i < history.size(); ++i) {
+        mProject->undoStack()->redo();
+        processor.waitForCompletion();
+        QCOMPARE(processor.slopeMap(), history.at(i));
     }
 }
 

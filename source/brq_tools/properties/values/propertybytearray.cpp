@@ -17,7 +17,7 @@ void PropertyByteArray::acceptVisitor(PropertyVisitor* visitor)
 bool PropertyByteArray::valueEquals(Property& other)
 {
     const auto* o = dynamic_cast<const PropertyByteArray*>(&other);
-    return o && o->mValue == mValue;
+    return o && o->value() == value();
 }
 
 bool PropertyByteArray::mayOmitWhenDefault() const
@@ -27,7 +27,7 @@ bool PropertyByteArray::mayOmitWhenDefault() const
 
 void PropertyByteArray::setValue(const QByteArray& value, const QString& undoText)
 {
-    const QByteArray old = mValue;
+    const QByteArray old = this->value();
     undoStack()->push(this, &PropertyByteArray::setValueWithoutUndoAndAnnounceChange, old, value, undoText, false,
                       true);
 }
@@ -35,6 +35,7 @@ void PropertyByteArray::setValue(const QByteArray& value, const QString& undoTex
 void PropertyByteArray::setValueWithoutUndoAndAnnounceChange(const QByteArray& value)
 {
     mValue = value;
+    ++mAssignments;
     announceChange();
 }
 
@@ -64,14 +65,14 @@ void PropertyByteArray::applyDelta(const QByteArray& delta)
         throw Error(QStringLiteral("invalid byte-array delta"));
 
     const qsizetype n = diff.size();
-    QByteArray result = mValue;
+    const QByteArray current = value();
+    QByteArray result = current;
     result.resize(n);
-    if (n > mValue.size())
-        std::fill(result.begin() + mValue.size(), result.end(), '\0');
+    if (n > current.size())
+        std::fill(result.begin() + current.size(), result.end(), '\0');
     auto* data = reinterpret_cast<uchar*>(result.data());
     const auto* d = reinterpret_cast<const uchar*>(diff.constData());
     for (qsizetype i = 0; i < n; ++i)
         data[i] = uchar(data[i] + d[i]);
-    mValue = result;
-    announceChange();
+    setValueWithoutUndoAndAnnounceChange(result);
 }

@@ -19,7 +19,9 @@ public:
     virtual void setValue(const QByteArray& value, const QString& undoText);
     // Assigns and announces, even when the bytes are the same.
     void setValueWithoutUndoAndAnnounceChange(const QByteArray& value);
-    QByteArray value() const { return mValue; }
+    // A kind of byte array that keeps its value in another form makes the
+    // bytes here, when they are asked for.
+    virtual QByteArray value() const { return mValue; }
 
     QString uniqueId() const { return mUniqueId; }
     void setUniqueId(const QString& id) { mUniqueId = id; }
@@ -30,7 +32,15 @@ public:
     // delta that does not decompress throws Error and changes nothing.
     void applyDelta(const QByteArray& delta);
 
+protected:
+    // Replaces the stored bytes without an announcement: for a kind that
+    // holds its value in another form and drops the bytes it no longer shows.
+    void replaceStoredBytes(const QByteArray& bytes) { mValue = bytes; }
+    // Counts the assignments through setValueWithoutUndoAndAnnounceChange.
+    quint64 assignments() const { return mAssignments; }
+
 private:
     QByteArray mValue;
+    quint64 mAssignments = 0;
     QString mUniqueId;
 };
