@@ -52,6 +52,26 @@ void BevelChain::heights(const FloatImage& distances, const Settings& settings, 
         settings.smoothness);
 }
 
+void BevelChain::addSlopes(const FloatImage& distances, const Settings& settings, const QPoint& origin,
+                           const AngleImage& base, AngleImage& target)
+{
+    const int w = distances.width();
+    const int h = distances.height();
+    if (distances.pixels().size() != qsizetype(w) * h) {
+        FloatImage field;
+        heights(distances, settings, field);
+        NormalMapper::addHeightSlopes(field, origin, base, target);
+        return;
+    }
+    const NormalMapper::SlopeAdder adder(distances.size(), origin, base, target);
+    const DistanceField::HeightProfile profile(float(settings.rimWidth), rimHeight(settings));
+    const float* d = distances.constData();
+    Blur::gaussianBlur(
+        w, h, [&](int y, float* out) { profile.heights(d + qsizetype(y) * w, out, w); },
+        settings.smoothness > 0 ? double(settings.smoothness) : 0.0, adder.firstRow(), adder.endRow(),
+        [&](int y, const float* above, const float* at, const float* below) { adder.addRow(y, above, at, below); });
+}
+
 QImage BevelChain::normalMap(const QImage& sprite, const Settings& settings)
 {
     // Every distance from the rim's width on gives the full height.

@@ -19,6 +19,16 @@ public:
     // block reused when nobody else holds it): the same bits as making the
     // image first and blurring it, without the pass over it. Throws OutOfMemoryError.
     static void gaussianBlur(int w, int h, const RowSource& rows, FloatImage& target, double radius);
+    // Takes row y of a blurred image with the rows above and below it (the
+    // edge row standing in outside the image). Called from several threads at
+    // once, in order of y within each thread's band of rows; the rows are only
+    // valid during the call.
+    using RowSink = std::function<void(int y, const float* above, const float* at, const float* below)>;
+    // The same blur with its rows [first, end) handed to sink as they are
+    // finished: the bits of blurring into a target and reading them there,
+    // without a full-size image. Throws std::bad_alloc.
+    static void gaussianBlur(int w, int h, const RowSource& rows, double radius, int first, int end,
+                             const RowSink& sink);
     static int kernelSizeForRadius(double radius);
 
     // The widest vector instructions the blur uses: 0 none, 1 AVX2, 2 AVX-512

@@ -403,53 +403,95 @@ void addSobelRow(int first, int last, int width, const float* above, const float
 
 } // namespace
 
-void NormalMapper::addHeightSlopes(const FloatImage& heights, const QPoint& origin, const AngleImage& base,
-                                   AngleImage& target)
+NormalMapper::SlopeAdder::SlopeAdder(const QSize& fieldSize, const QPoint& origin, const AngleImage& base,
+                                     AngleImage& target)
+    : SlopeAdder(QRect(QPoint(0, 0), fieldSize), origin, base, target, true)
+{
+}
+
+NormalMapper::SlopeAdder::SlopeAdder(const QRect& fieldRect, const QPoint& origin, const AngleImage& base,
+                                     AngleImage& target, bool copyOthers)
+    : mBase(base) // the caller may hand in base itself as the target: it then gets a block of its own
 {
     // The part of base that receives slopes, and where its slopes start in the field.
-    const QRect source = QRect(origin, base.size()) & heights.rect();
-    const QRect area = QRect(QPoint(0, 0), source.size()) & imageCover(base);
-    if (area.isEmpty()) {
+    const QRect source = QRect(origin, base.size()) & fieldRect;
+    mArea = QRect(QPoint(0, 0), source.size()) & imageCover(base);
+    mDx = source.left();
+    mDy = source.top();
+    mFieldWidth = fieldRect.width();
+    if (mArea.isEmpty()) {
         target = base;
         return;
     }
-    // A field without all its samples has no slopes: only the clamping remains.
-    const bool hasSlopes = !imageCover(heights).isEmpty();
-    const int dx = source.left();
-    const int dy = source.top();
+    FreshPixels::reuseOrAllocate(target, base.width(), base.height());
+    mOut = target.data();
+    if (!copyOthers)
+        return;
     const int width = base.width();
+    auto copyRows = [&](int first, int end) {
+        ParallelRows::forEachBand(first, end, width, [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y)
+                copyRow(y, false);
+        });
+    };
+    copyRows(0, mArea.top());
+    copyRows(mArea.bottom() + 1, base.height());
+}
+
+void NormalMapper::SlopeAdder::copyRow(int y, bool clampArea) const
+{
+    const int width = mBase.width();
+    const Pixel* baseLine = mBase.constData() + qsizetype(y) * width;
+    Pixel* outLine = mOut + qsizetype(y) * width;
+    if (!clampArea || y < mArea.top() || y > mArea.bottom()) {
+        std::memcpy(outLine, baseLine, sizeof(Pixel) * size_t(width));
+        return;
+    }
+    // A field without all its samples has no slopes: only the clamping remains.
+    const std::vector<Pixel> none(size_t(mArea.width()), Pixel());
+    std::memcpy(outLine, baseLine, sizeof(Pixel) * size_t(mArea.left()));
+    addSlopesRow(baseLine + mArea.left(), none.data(), outLine + mArea.left(), mArea.width());
+    const int after = mArea.right() + 1;
+    std::memcpy(outLine + after, baseLine + after, sizeof(Pixel) * size_t(width - after));
+}
+
+void NormalMapper::SlopeAdder::addRow(int y, const float* above, const float* at, const float* below) const
+{
+    // One row of slopes, indexed by the field's columns, for the columns the vector path leaves.
+    static thread_local std::vector<Pixel> scratch;
+    const size_t columns = size_t(std::max(mFieldWidth, mArea.right() + mDx + 1));
+    if (scratch.size() < columns)
+        scratch.resize(columns);
+    const int width = mBase.width();
+    const int by = y - mDy;
+    const Pixel* baseLine = mBase.constData() + qsizetype(by) * width;
+    Pixel* outLine = mOut + qsizetype(by) * width;
+    std::memcpy(outLine, baseLine, sizeof(Pixel) * size_t(mArea.left()));
+    addSobelRow(mArea.left() + mDx, mArea.right() + mDx, mFieldWidth, above, at, below, baseLine, outLine, mDx,
+                scratch.data());
+    const int after = mArea.right() + 1;
+    std::memcpy(outLine + after, baseLine + after, sizeof(Pixel) * size_t(width - after));
+}
+
+void NormalMapper::addHeightSlopes(const FloatImage& heights, const QPoint& origin, const AngleImage& base,
+                                   AngleImage& target)
+{
+    const SlopeAdder adder(heights.rect(), origin, base, target, false);
+    if (adder.mArea.isEmpty())
+        return;
+    const bool hasSlopes = !imageCover(heights).isEmpty();
     const int fieldWidth = heights.width();
     const int fieldHeight = heights.height();
-    // The caller may hand in base itself as the target: it then gets a block of its own.
-    const AngleImage in = base;
-    FreshPixels::reuseOrAllocate(target, base.width(), base.height());
-    const Pixel* b = in.constData();
-    Pixel* out = target.data();
     const float* h = heights.constData();
-    ParallelRows::forEachBand(0, base.height(), width, [&](int first, int end) {
-        // One row of slopes at a time, indexed by the field's columns.
-        std::vector<Pixel> slopes(static_cast<size_t>(std::max(fieldWidth, area.right() + dx + 1)), Pixel());
-        Pixel* slopesAtArea = slopes.data() + area.left() + dx;
+    ParallelRows::forEachBand(0, base.height(), base.width(), [&](int first, int end) {
         for (int y = first; y < end; ++y) {
-            const Pixel* baseLine = b + qsizetype(y) * width;
-            Pixel* outLine = out + qsizetype(y) * width;
-            if (y < area.top() || y > area.bottom()) {
-                std::memcpy(outLine, baseLine, sizeof(Pixel) * size_t(width));
+            const int fy = y + adder.mDy;
+            if (!hasSlopes || fy < adder.firstRow() || fy >= adder.endRow()) {
+                adder.copyRow(y, !hasSlopes);
                 continue;
             }
-            std::memcpy(outLine, baseLine, sizeof(Pixel) * size_t(area.left()));
-            if (hasSlopes) {
-                const int fy = y + dy;
-                const float* at = h + qsizetype(fy) * fieldWidth;
-                const float* above = fy > 0 ? at - fieldWidth : at;
-                const float* below = fy < fieldHeight - 1 ? at + fieldWidth : at;
-                addSobelRow(area.left() + dx, area.right() + dx, fieldWidth, above, at, below, baseLine, outLine, dx,
-                            slopes.data());
-            } else {
-                addSlopesRow(baseLine + area.left(), slopesAtArea, outLine + area.left(), area.width());
-            }
-            const int after = area.right() + 1;
-            std::memcpy(outLine + after, baseLine + after, sizeof(Pixel) * size_t(width - after));
+            const float* at = h + qsizetype(fy) * fieldWidth;
+            adder.addRow(fy, fy > 0 ? at - fieldWidth : at, at, fy < fieldHeight - 1 ? at + fieldWidth : at);
         }
     });
 }

@@ -41,6 +41,41 @@ public:
     static void addHeightSlopes(const FloatImage& heights, const QPoint& origin, const AngleImage& base,
                                 AngleImage& target);
 
+    // addHeightSlopes for heights that are made row by row and never held
+    // whole: the adder prepares the target, then takes the field's rows with
+    // their neighbours, from several threads at once.
+    class SlopeAdder
+    {
+    public:
+        // For a field of fieldSize with all its samples. The rows of base that
+        // get no slopes are copied here. Throws OutOfMemoryError.
+        SlopeAdder(const QSize& fieldSize, const QPoint& origin, const AngleImage& base, AngleImage& target);
+        SlopeAdder(const SlopeAdder&) = delete;
+        SlopeAdder& operator=(const SlopeAdder&) = delete;
+
+        // The field rows whose slopes land on base: [firstRow(), endRow()).
+        int firstRow() const { return mArea.top() + mDy; }
+        int endRow() const { return mArea.bottom() + 1 + mDy; }
+
+        // Field row y, one of those, with the rows above and below it (the
+        // edge row repeated outside the field).
+        void addRow(int y, const float* above, const float* at, const float* below) const;
+
+    private:
+        friend class NormalMapper;
+        SlopeAdder(const QRect& fieldRect, const QPoint& origin, const AngleImage& base, AngleImage& target,
+                   bool copyOthers);
+        // Row y of base without slopes: copied, or with its area clamped.
+        void copyRow(int y, bool clampArea) const;
+
+        AngleImage mBase;
+        QRect mArea;
+        int mDx = 0;
+        int mDy = 0;
+        int mFieldWidth = 0;
+        AngleImage::Pixel* mOut = nullptr;
+    };
+
     // Slopes of a normal-map image; the target takes the image's size.
     static void normalMapToAngleImage(const QImage& normalMap, AngleImage& target);
 

@@ -10,6 +10,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -202,6 +203,8 @@ private slots:
     void flatStretchesMatchOpenCV();
     void flatNotANumber();
     void bevelHeightsMatchOpenCV();
+    void rowsToASinkMatchTheImage_data();
+    void rowsToASinkMatchTheImage();
 };
 
 void TestBlur::kernelSize_data()
@@ -598,6 +601,82 @@ void TestBlur::bevelHeightsMatchOpenCV()
             field.data();
             BevelChain::heights(field, settings, field);
             QVERIFY(std::memcmp(field.constData(), expected.data, bytes) == 0);
+        }
+    }
+}
+
+void TestBlur::rowsToASinkMatchTheImage_data()
+{
+    QTest::addColumn<int>("kind"); // a Flat, or -1 for random heights
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("end");
+    const int random = -1;
+    const int bevel = int(Flat::Bevel);
+    const int borders = int(Flat::AtEveryBorder);
+    QTest::newRow("random") << random << 301 << 203 << 8.0 << 0 << 203;
+    QTest::newRow("bevel, many bands") << bevel << 258 << 1400 << 8.0 << 0 << 1400;
+    QTest::newRow("bevel, some rows") << bevel << 258 << 1400 << 8.0 << 97 << 1333;
+    QTest::newRow("bevel, a range past the image") << bevel << 258 << 300 << 8.0 << -5 << 900;
+    QTest::newRow("bevel, one row inside") << bevel << 258 << 300 << 8.0 << 150 << 151;
+    QTest::newRow("bevel, wide kernel") << bevel << 258 << 700 << 40.0 << 1 << 699;
+    QTest::newRow("five weights, odd width") << borders << 301 << 1200 << 2.0 << 0 << 1200;
+    QTest::newRow("three weights, odd width") << borders << 301 << 500 << 1.0 << 0 << 500;
+    QTest::newRow("one row") << random << 300 << 1 << 8.0 << 0 << 1;
+    QTest::newRow("two rows") << random << 300 << 2 << 8.0 << 0 << 2;
+    QTest::newRow("three rows") << random << 300 << 3 << 2.0 << 0 << 3;
+    QTest::newRow("five rows") << random << 300 << 5 << 8.0 << 0 << 5;
+    QTest::newRow("narrower than the kernel") << random << 5 << 400 << 8.0 << 0 << 400;
+    QTest::newRow("one column") << random << 1 << 90 << 8.0 << 0 << 90;
+    QTest::newRow("one pixel") << random << 1 << 1 << 3.0 << 0 << 1;
+    QTest::newRow("no radius") << bevel << 258 << 1400 << 0.0 << 0 << 1400;
+    QTest::newRow("no radius, some rows") << random << 100 << 300 << 0.0 << 33 << 250;
+    QTest::newRow("no radius, one row") << random << 100 << 1 << 0.0 << 0 << 1;
+    QTest::newRow("no radius, two rows") << random << 100 << 2 << 0.0 << 0 << 2;
+    QTest::newRow("empty range") << random << 100 << 50 << 8.0 << 20 << 20;
+}
+
+void TestBlur::rowsToASinkMatchTheImage()
+{
+    QFETCH(int, kind);
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(double, radius);
+    QFETCH(int, first);
+    QFETCH(int, end);
+    const FloatImage source = kind < 0 ? randomHeights(w, h, quint32(w + 7 * h)) : flatImage(Flat(kind), w, h);
+    QCOMPARE(source.size(), QSize(w, h));
+    const Blur::RowSource rows = [&](int y, float* out) {
+        std::memcpy(out, source.constData() + qsizetype(y) * w, size_t(w) * sizeof(float));
+    };
+    const int from = std::max(0, first);
+    const int to = std::min(h, end);
+    for (const int level : instructionSets()) {
+        const InstructionSetLimit limit(level);
+        FloatImage expected;
+        Blur::gaussianBlur(w, h, rows, expected, radius);
+        auto row = [&](int y) { return expected.constData() + qsizetype(std::clamp(y, 0, h - 1)) * w; };
+        auto same = [&](const float* a, const float* b) { return std::memcmp(a, b, size_t(w) * sizeof(float)) == 0; };
+
+        std::vector<std::atomic<int>> handed(static_cast<size_t>(h));
+        std::vector<std::atomic<int>> wrong(static_cast<size_t>(h));
+        Blur::gaussianBlur(w, h, rows, radius, first, end, [&](int y, const float* above, const float* at, const float* below) {
+            if (y < 0 || y >= h) {
+                wrong[0] += 1;
+                return;
+            }
+            ++handed[size_t(y)];
+            if (!same(above, row(y - 1)) || !same(at, row(y)) || !same(below, row(y + 1)))
+                ++wrong[size_t(y)];
+        });
+        for (int y = 0; y < h; ++y) {
+            if (handed[size_t(y)] != (y >= from && y < to ? 1 : 0))
+                QFAIL(qPrintable(QStringLiteral("instruction set %1: row %2 handed out %3 times")
+                                     .arg(level).arg(y).arg(handed[size_t(y)].load())));
+            if (wrong[size_t(y)] != 0)
+                QFAIL(qPrintable(QStringLiteral("instruction set %1: row %2 or its neighbours differ").arg(level).arg(y)));
         }
     }
 }

@@ -10,7 +10,9 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using Pixel = AngleImage::Pixel;
 
@@ -95,6 +97,8 @@ private slots:
     void heightMatchesDefinition();
     void slopesAddedOntoBase_data();
     void slopesAddedOntoBase();
+    void slopesAddedRowByRow_data();
+    void slopesAddedRowByRow();
     void colours_data();
     void colours();
     void coloursMatchDefinition();
@@ -275,6 +279,42 @@ void TestNormalMapper::slopesAddedOntoBase()
     NormalMapper::addHeightSlopes(heights, origin, alias, alias);
     QCOMPARE(alias, expected);
     QCOMPARE(base, baseBefore);
+}
+
+void TestNormalMapper::slopesAddedRowByRow_data()
+{
+    slopesAddedOntoBase_data();
+}
+
+void TestNormalMapper::slopesAddedRowByRow()
+{
+    QFETCH(QSize, fieldSize);
+    QFETCH(QSize, baseSize);
+    QFETCH(QPoint, origin);
+    QFETCH(bool, flat);
+    FloatImage heights = flat ? FloatImage(fieldSize, 7.5f) : randomHeights(fieldSize.width(), fieldSize.height(), 5);
+    if (flat)
+        heights.setPixel(fieldSize.width() / 2, fieldSize.height() / 2, 90.0f);
+    const AngleImage base = randomSlopes(baseSize.width(), baseSize.height(), 6);
+    AngleImage expected;
+    NormalMapper::addHeightSlopes(heights, origin, base, expected);
+
+    // The rows handed in last to first, each with its neighbours from a copy
+    // of its own: the adder keeps nothing from one row to the next.
+    AngleImage target(baseSize, Pixel(-7, 7));
+    const NormalMapper::SlopeAdder adder(heights.size(), origin, base, target);
+    const int w = heights.width();
+    const int h = heights.height();
+    QVERIFY(adder.firstRow() >= 0 && adder.endRow() <= std::max(h, adder.firstRow()));
+    for (int y = adder.endRow() - 1; y >= adder.firstRow(); --y) {
+        auto copy = [&](int row) {
+            const float* at = heights.constData() + qsizetype(std::clamp(row, 0, h - 1)) * w;
+            return std::vector<float>(at, at + w);
+        };
+        const std::vector<float> above = copy(y - 1), at = copy(y), below = copy(y + 1);
+        adder.addRow(y, above.data(), at.data(), below.data());
+    }
+    QCOMPARE(target, expected);
 }
 
 void TestNormalMapper::colours_data()
