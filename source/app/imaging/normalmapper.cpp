@@ -262,30 +262,48 @@ void NormalMapper::angleImageToNormalMap(const AngleImage& slopes, QImage& targe
     angleImageToNormalMap(slopes, target, QRect(), false, false);
 }
 
+NormalMapper::ColourWriter::ColourWriter(const QSize& fieldSize, const QPoint& origin, QImage& target,
+                                         bool invertYAxis, bool zAxis8Bit)
+    : ColourWriter(QRect(QPoint(0, 0), fieldSize), fieldSize.width(), origin, target, invertYAxis, zAxis8Bit)
+{
+}
+
+NormalMapper::ColourWriter::ColourWriter(const QRect& fieldCover, int fieldWidth, const QPoint& origin,
+                                         QImage& target, bool invertYAxis, bool zAxis8Bit)
+    : mOrigin(origin), mFieldWidth(fieldWidth), mInvertYAxis(invertYAxis), mZAxis8Bit(zAxis8Bit)
+{
+    mBits = colourWords(target);
+    mBytesPerLine = target.bytesPerLine();
+    mArea = QRect(origin, target.size()) & fieldCover;
+}
+
+void NormalMapper::ColourWriter::addRow(int y, const float* above, const float* at, const float* below) const
+{
+    // One row of slopes, indexed by the field's columns.
+    static thread_local std::vector<Pixel> slopes;
+    if (slopes.size() < size_t(mFieldWidth))
+        slopes.resize(size_t(mFieldWidth));
+    sobelLine(mArea.left(), mArea.right(), mFieldWidth, above, at, below, slopes.data());
+    quint32* line = reinterpret_cast<quint32*>(mBits + (y - mOrigin.y()) * mBytesPerLine);
+    slopesToColorsRow(slopes.data() + mArea.left(), line + (mArea.left() - mOrigin.x()), mArea.width(),
+                      mInvertYAxis, mZAxis8Bit);
+}
+
 void NormalMapper::heightMapToNormalMap(const FloatImage& heights, const QPoint& origin, QImage& target,
                                         bool invertYAxis, bool zAxis8Bit)
 {
     if (heights.isEmpty())
         return;
-    uchar* bits = colourWords(target);
-    const QRect area = QRect(origin, target.size()) & imageCover(heights);
-    if (area.isEmpty())
+    const ColourWriter writer(imageCover(heights), heights.width(), origin, target, invertYAxis, zAxis8Bit);
+    if (writer.mArea.isEmpty())
         return;
     const int width = heights.width();
     const int height = heights.height();
     const float* h = heights.constData();
-    const qsizetype bytesPerLine = target.bytesPerLine();
-    ParallelRows::forEachBand(area.top(), area.bottom() + 1, area.width(), [&](int first, int end) {
-        // One row of slopes at a time, indexed by the heights' columns.
-        std::vector<Pixel> slopes(static_cast<size_t>(width));
+    ParallelRows::forEachBand(writer.firstRow(), writer.endRow(), writer.mArea.width(), [&](int first, int end) {
         for (int y = first; y < end; ++y) {
             const float* at = h + qsizetype(y) * width;
-            const float* above = y > 0 ? at - width : at;
-            const float* below = y < height - 1 ? at + width : at;
-            sobelLine(area.left(), area.right(), width, above, at, below, slopes.data());
-            quint32* line = reinterpret_cast<quint32*>(bits + (y - origin.y()) * bytesPerLine);
-            slopesToColorsRow(slopes.data() + area.left(), line + (area.left() - origin.x()), area.width(),
-                              invertYAxis, zAxis8Bit);
+            writer.addRow(y, y > 0 ? at - width : at, at, y < height - 1 ? at + width : at);
         }
     });
 }

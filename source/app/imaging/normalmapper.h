@@ -32,6 +32,39 @@ public:
     static void heightMapToNormalMap(const FloatImage& heights, const QPoint& origin, QImage& target,
                                      bool invertYAxis, bool zAxis8Bit);
 
+    // heightMapToNormalMap for heights that are made row by row and never held
+    // whole, as SlopeAdder below.
+    class ColourWriter
+    {
+    public:
+        // For a field of fieldSize with all its samples. Throws
+        // OutOfMemoryError when the target has no pixel memory.
+        ColourWriter(const QSize& fieldSize, const QPoint& origin, QImage& target, bool invertYAxis, bool zAxis8Bit);
+        ColourWriter(const ColourWriter&) = delete;
+        ColourWriter& operator=(const ColourWriter&) = delete;
+
+        // The field rows the target shows: [firstRow(), endRow()).
+        int firstRow() const { return mArea.top(); }
+        int endRow() const { return mArea.bottom() + 1; }
+
+        // Field row y, one of those, with the rows above and below it (the
+        // edge row repeated outside the field).
+        void addRow(int y, const float* above, const float* at, const float* below) const;
+
+    private:
+        friend class NormalMapper;
+        ColourWriter(const QRect& fieldCover, int fieldWidth, const QPoint& origin, QImage& target, bool invertYAxis,
+                     bool zAxis8Bit);
+
+        QRect mArea;
+        QPoint mOrigin;
+        int mFieldWidth = 0;
+        uchar* mBits = nullptr;
+        qsizetype mBytesPerLine = 0;
+        bool mInvertYAxis = false;
+        bool mZAxis8Bit = false;
+    };
+
     // The Sobel slopes of the heights from origin on added onto base, clamped
     // per component, into target (base's size): the values of
     // heightMapToAngleImage over the whole field and then of a copy of base

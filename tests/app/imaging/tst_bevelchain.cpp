@@ -182,6 +182,8 @@ private slots:
     void maskOfAnotherSize();
     void normalMapMatchesSteps_data();
     void normalMapMatchesSteps();
+    void normalMapOnEveryInstructionSet_data();
+    void normalMapOnEveryInstructionSet();
     void heightsLeaveASharedFieldAlone();
     void limitedFieldKeepsNearDistances_data();
     void limitedFieldKeepsNearDistances();
@@ -284,6 +286,45 @@ void TestBevelChain::normalMapMatchesSteps()
     QCOMPARE(actual.format(), expected.format());
     for (int y = 0; y < expected.height(); ++y)
         QVERIFY(std::memcmp(actual.constScanLine(y), expected.constScanLine(y), size_t(expected.width()) * 4) == 0);
+}
+
+void TestBevelChain::normalMapOnEveryInstructionSet_data()
+{
+    normalMapMatchesSteps_data();
+    const QImage ring = SampleSprite::ring(600);
+    QTest::newRow("ring") << ring << 16 << 100 << 8 << false << true;
+    QTest::newRow("ring, sharp") << ring << 16 << 100 << 0 << false << true;
+    QTest::newRow("ring, three weights, sunken") << ring << 30 << 200 << 1 << false << false;
+    QTest::newRow("one row") << ring.copy(0, 300, 600, 1) << 16 << 100 << 8 << false << true;
+    QTest::newRow("two rows") << ring.copy(0, 300, 600, 2) << 16 << 100 << 8 << true << true;
+    QTest::newRow("narrower than the kernel") << ring.copy(300, 0, 3, 600) << 16 << 100 << 8 << false << true;
+    QTest::newRow("one pixel") << ring.copy(300, 300, 1, 1) << 16 << 100 << 8 << false << true;
+}
+
+void TestBevelChain::normalMapOnEveryInstructionSet()
+{
+    QFETCH(QImage, sprite);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, smoothness);
+    QFETCH(bool, tileMode);
+    QFETCH(bool, up);
+    BevelChain::Settings s;
+    s.rimWidth = width;
+    s.rimHeight = height;
+    s.smoothness = smoothness;
+    s.tileMode = tileMode;
+    s.directionUp = up;
+    for (const int level : instructionSets()) {
+        const InstructionSetLimit limit(level);
+        const QImage actual = BevelChain::normalMap(sprite, s);
+        const QImage expected = steppedNormalMap(sprite, s);
+        QCOMPARE(actual.size(), expected.size());
+        QCOMPARE(actual.format(), expected.format());
+        for (int y = 0; y < expected.height(); ++y)
+            QVERIFY2(std::memcmp(actual.constScanLine(y), expected.constScanLine(y), size_t(expected.width()) * 4) == 0,
+                     qPrintable(QStringLiteral("instruction set %1, row %2").arg(level).arg(y)));
+    }
 }
 
 void TestBevelChain::heightsLeaveASharedFieldAlone()
