@@ -79,8 +79,9 @@ void BevelChain::addSlopes(const FloatImage& distances, const Settings& settings
     }
     const NormalMapper::SlopeAdder adder(distances.size(), origin, base, target);
     blurredHeights(distances, settings, adder.firstRow(), adder.endRow(),
-                   [&](int y, const float* above, const float* at, const float* below) {
-                       adder.addRow(y, above, at, below);
+                   [&](int y, const float* above, const float* at, const float* below,
+                           std::span<const Blur::Flat> flat) {
+                       adder.addRow(y, above, at, below, flat);
                    });
 }
 
@@ -102,8 +103,9 @@ QImage BevelChain::normalMap(const QImage& sprite, const Settings& settings)
     } else {
         const NormalMapper::ColourWriter writer(distances.size(), origin, normals, false, false);
         blurredHeights(distances, settings, writer.firstRow(), writer.endRow(),
-                       [&](int y, const float* above, const float* at, const float* below) {
-                           writer.addRow(y, above, at, below);
+                       [&](int y, const float* above, const float* at, const float* below,
+                           std::span<const Blur::Flat> flat) {
+                           writer.addRow(y, above, at, below, flat);
                        });
     }
     NormalMapper::clearTransparency(sprite, normals, true);

@@ -1216,6 +1216,11 @@ private:
             return mData + qsizetype(y) * mRowLength;
         };
         const qsizetype outStride = mSink ? stride : mRowLength;
+        // The stretches each finished row was filled with one value over.
+        std::vector<Span> outFlats[outRows];
+        auto flatsOf = [&](int y) -> std::vector<Span>& { return outFlats[(y - first) % outRows]; };
+        std::vector<Span> common;
+        std::vector<Blur::Flat> handedFlats;
         auto deliver = [&](int y, int count) {
             if constexpr (std::is_same_v<Sample, float>) {
                 if (!mSink)
@@ -1227,7 +1232,19 @@ private:
                     const float* at = outputRow(r);
                     const float* above = r > 0 ? outputRow(r - 1) : at;
                     const float* below = r + 1 < mH ? outputRow(r + 1) : at;
-                    (*mSink)(r, above, at, below);
+                    // Equal sources give equal results: spans that agree on
+                    // their source agree on what was filled.
+                    common = flatsOf(r);
+                    if (r > 0 && !common.empty())
+                        intersectSpans(common, flatsOf(r - 1), flats.scratch);
+                    if (r + 1 < mH && !common.empty())
+                        intersectSpans(common, flatsOf(r + 1), flats.scratch);
+                    handedFlats.clear();
+                    // A finite source may still sum to infinity.
+                    for (const Span& span : common)
+                        if (std::isfinite(at[span.from]))
+                            handedFlats.push_back({span.from, span.to});
+                    (*mSink)(r, above, at, below, handedFlats);
                 }
             } else {
                 Q_UNUSED(y);
@@ -1251,14 +1268,22 @@ private:
                 taps[size_t(t)] = ring + stride * tapSlots[size_t(t)];
             }
             Sample* out = outputRow(y);
-            if (!flat
-                || !blurDownFlat(reinterpret_cast<float*>(out), outStride, count, taps.data(), tapSlots.data(),
-                                 flats)) {
+            const bool filled = flat && blurDownFlat(reinterpret_cast<float*>(out), outStride, count, taps.data(),
+                                                     tapSlots.data(), flats);
+            if (!filled) {
                 if (count == 4) {
                     Sample* const outs[4] = {out, out + outStride, out + 2 * outStride, out + 3 * outStride};
                     fourColumns(mSimd, taps.data(), w, k, outs, n);
                 } else {
                     column(mSimd, taps.data(), w, k, out, n);
+                }
+            }
+            if (mSink) {
+                for (int o = 0; o < count; ++o) {
+                    if (filled)
+                        flatsOf(y + o) = flats.outputs[o];
+                    else
+                        flatsOf(y + o).clear();
                 }
             }
             deliver(y, count);
@@ -1358,14 +1383,28 @@ void Blur::gaussianBlur(int w, int h, const RowSource& rows, double radius, int 
                 Scratch scratch(size_t(stride) * 3);
                 float* ring = scratch.data();
                 auto slot = [&](int y) { return ring + stride * (y % 3); };
+                const Simd simd = simdLevel();
+                std::vector<Span> runs[3];
+                std::vector<Span> common;
+                std::vector<Span> spare;
+                std::vector<Flat> handed;
                 for (int y = std::max(0, top - 1); y < std::min(h, bottom + 1); ++y) {
                     rows(y, slot(y));
+                    findRuns(simd, reinterpret_cast<const quint32*>(slot(y)), w, runs[y % 3]);
                     // Row r once the row below it is there, or when it is the last.
                     for (int r = y - 1; r <= y; ++r) {
                         if (r < top || r >= bottom || (r == y && y + 1 < h))
                             continue;
+                        common = runs[r % 3];
+                        if (r > 0 && !common.empty())
+                            intersectSpans(common, runs[(r - 1) % 3], spare);
+                        if (r + 1 < h && !common.empty())
+                            intersectSpans(common, runs[(r + 1) % 3], spare);
+                        handed.clear();
+                        for (const Span& span : common)
+                            handed.push_back({span.from, span.to});
                         const float* at = slot(r);
-                        sink(r, r > 0 ? slot(r - 1) : at, at, r + 1 < h ? slot(r + 1) : at);
+                        sink(r, r > 0 ? slot(r - 1) : at, at, r + 1 < h ? slot(r + 1) : at, handed);
                     }
                 }
             } catch (...) {

@@ -36,6 +36,30 @@ float sobelSlopeX(float sLeft, float sRight)
     return (sLeft - sRight) / 8.0f;
 }
 
+// Splits field columns first to last of a row into runs, each passed to
+// run(first, last, level): level where the Sobel stencil reads nothing but
+// flat samples of one finite value, so the slopes there are 0.
+template <class Run>
+void forFlatStretches(int first, int last, int width, std::span<const Blur::Flat> flat, Run&& run)
+{
+    // Shorter ones cost more to split off than they save.
+    constexpr int minLevel = 16;
+    int x = first;
+    for (const Blur::Flat& f : flat) {
+        // Columns outside the row repeat the edge: an edge column reads only its side.
+        const int from = std::max(f.from == 0 ? 0 : f.from + 1, x);
+        const int to = std::min(f.to == width ? f.to : f.to - 1, last + 1);
+        if (to - from < minLevel)
+            continue;
+        if (from > x)
+            run(x, from - 1, false);
+        run(from, to - 1, true);
+        x = to;
+    }
+    if (x <= last)
+        run(x, last, false);
+}
+
 #if LUMARETTO_SSE2
 // Stores four slopes per vector by the rule of SlopeMath::storeSlope.
 inline __m128i storeSlopes(__m128 v)
@@ -275,18 +299,25 @@ NormalMapper::ColourWriter::ColourWriter(const QRect& fieldCover, int fieldWidth
     mBits = colourWords(target);
     mBytesPerLine = target.bytesPerLine();
     mArea = QRect(origin, target.size()) & fieldCover;
+    mFlatColour = slopeToColor(Pixel(), invertYAxis, zAxis8Bit);
 }
 
-void NormalMapper::ColourWriter::addRow(int y, const float* above, const float* at, const float* below) const
+void NormalMapper::ColourWriter::addRow(int y, const float* above, const float* at, const float* below,
+                                        std::span<const Blur::Flat> flat) const
 {
     // One row of slopes, indexed by the field's columns.
     static thread_local std::vector<Pixel> slopes;
     if (slopes.size() < size_t(mFieldWidth))
         slopes.resize(size_t(mFieldWidth));
-    sobelLine(mArea.left(), mArea.right(), mFieldWidth, above, at, below, slopes.data());
-    quint32* line = reinterpret_cast<quint32*>(mBits + (y - mOrigin.y()) * mBytesPerLine);
-    slopesToColorsRow(slopes.data() + mArea.left(), line + (mArea.left() - mOrigin.x()), mArea.width(),
-                      mInvertYAxis, mZAxis8Bit);
+    quint32* line = reinterpret_cast<quint32*>(mBits + (y - mOrigin.y()) * mBytesPerLine) - mOrigin.x();
+    forFlatStretches(mArea.left(), mArea.right(), mFieldWidth, flat, [&](int first, int last, bool level) {
+        if (level) {
+            std::fill(line + first, line + last + 1, mFlatColour);
+            return;
+        }
+        sobelLine(first, last, mFieldWidth, above, at, below, slopes.data());
+        slopesToColorsRow(slopes.data() + first, line + first, last - first + 1, mInvertYAxis, mZAxis8Bit);
+    });
 }
 
 void NormalMapper::heightMapToNormalMap(const FloatImage& heights, const QPoint& origin, QImage& target,
@@ -419,6 +450,21 @@ void addSobelRow(int first, int last, int width, const float* above, const float
     rest(bodyEnd, last);
 }
 
+// Base plus slopes of 0: base, clamped to the stored range.
+void clampSlopes(const Pixel* base, Pixel* out, int count)
+{
+    int i = 0;
+#if LUMARETTO_SSE2
+    const __m128i top = _mm_set1_epi16(SlopeMath::maxStoredSlope);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_min_epi16(b, top));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = Pixel(std::min(base[i].x, SlopeMath::maxStoredSlope), std::min(base[i].y, SlopeMath::maxStoredSlope));
+}
+
 } // namespace
 
 NormalMapper::SlopeAdder::SlopeAdder(const QSize& fieldSize, const QPoint& origin, const AngleImage& base,
@@ -473,7 +519,8 @@ void NormalMapper::SlopeAdder::copyRow(int y, bool clampArea) const
     std::memcpy(outLine + after, baseLine + after, sizeof(Pixel) * size_t(width - after));
 }
 
-void NormalMapper::SlopeAdder::addRow(int y, const float* above, const float* at, const float* below) const
+void NormalMapper::SlopeAdder::addRow(int y, const float* above, const float* at, const float* below,
+                                      std::span<const Blur::Flat> flat) const
 {
     // One row of slopes, indexed by the field's columns, for the columns the vector path leaves.
     static thread_local std::vector<Pixel> scratch;
@@ -485,8 +532,12 @@ void NormalMapper::SlopeAdder::addRow(int y, const float* above, const float* at
     const Pixel* baseLine = mBase.constData() + qsizetype(by) * width;
     Pixel* outLine = mOut + qsizetype(by) * width;
     std::memcpy(outLine, baseLine, sizeof(Pixel) * size_t(mArea.left()));
-    addSobelRow(mArea.left() + mDx, mArea.right() + mDx, mFieldWidth, above, at, below, baseLine, outLine, mDx,
-                scratch.data());
+    forFlatStretches(mArea.left() + mDx, mArea.right() + mDx, mFieldWidth, flat, [&](int first, int last, bool level) {
+        if (level)
+            clampSlopes(baseLine + (first - mDx), outLine + (first - mDx), last - first + 1);
+        else
+            addSobelRow(first, last, mFieldWidth, above, at, below, baseLine, outLine, mDx, scratch.data());
+    });
     const int after = mArea.right() + 1;
     std::memcpy(outLine + after, baseLine + after, sizeof(Pixel) * size_t(width - after));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imaging/angleimage.h"
+#include "imaging/blur.h"
 #include "imaging/floatimage.h"
 
 #include <QImage>
@@ -48,8 +49,10 @@ public:
         int endRow() const { return mArea.bottom() + 1; }
 
         // Field row y, one of those, with the rows above and below it (the
-        // edge row repeated outside the field).
-        void addRow(int y, const float* above, const float* at, const float* below) const;
+        // edge row repeated outside the field); where the three are flat the
+        // slopes are 0 without computing them.
+        void addRow(int y, const float* above, const float* at, const float* below,
+                    std::span<const Blur::Flat> flat = {}) const;
 
     private:
         friend class NormalMapper;
@@ -63,6 +66,7 @@ public:
         qsizetype mBytesPerLine = 0;
         bool mInvertYAxis = false;
         bool mZAxis8Bit = false;
+        quint32 mFlatColour = 0;
     };
 
     // The Sobel slopes of the heights from origin on added onto base, clamped
@@ -91,8 +95,10 @@ public:
         int endRow() const { return mArea.bottom() + 1 + mDy; }
 
         // Field row y, one of those, with the rows above and below it (the
-        // edge row repeated outside the field).
-        void addRow(int y, const float* above, const float* at, const float* below) const;
+        // edge row repeated outside the field); where the three are flat the
+        // slopes are 0 without computing them.
+        void addRow(int y, const float* above, const float* at, const float* below,
+                    std::span<const Blur::Flat> flat = {}) const;
 
     private:
         friend class NormalMapper;

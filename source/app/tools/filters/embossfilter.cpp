@@ -208,8 +208,9 @@ AngleImage FilterEmbossAlgorithm::run(FilterEmboss::EmbossParams params)
     const NormalMapper::SlopeAdder adder(size, QPoint(0, 0), params.normalMap, result);
     Blur::gaussianBlur(w, size.height(), relief, params.smoothness > 0 ? double(params.smoothness) : 0.0,
                        adder.firstRow(), adder.endRow(),
-                       [&](int y, const float* above, const float* at, const float* below) {
-                           adder.addRow(y, above, at, below);
+                       [&](int y, const float* above, const float* at, const float* below,
+                           std::span<const Blur::Flat> flat) {
+                           adder.addRow(y, above, at, below, flat);
                        });
     mResults.keep(result);
     return result;
