@@ -916,7 +916,11 @@ public:
         // than the image holds.
         const qint64 minRows = std::max<qint64>(32, 2 * qint64(mDown.reach()));
         const qint64 work = qint64(rows) * mRowLength * (mAcross.size() + mDown.size());
-        const int byWork = int(std::clamp<qint64>(work / (qint64(1) << 20), 1, qint64(threads) * 2));
+        // A sink's bands carry more work each and differ more (its own work
+        // follows the content): smaller ones even out between the threads,
+        // for a few more halo rows.
+        const int perThread = mSink ? 4 : 2;
+        const int byWork = int(std::clamp<qint64>(work / (qint64(1) << 20), 1, qint64(threads) * perThread));
         mBands = int(std::clamp<qint64>(rows / minRows, 1, byWork));
         mTop = top;
         mEnd = end;
