@@ -23,6 +23,20 @@ float rimHeight(const BevelChain::Settings& settings)
     return settings.directionUp ? height : -height;
 }
 
+// The heights of a field with all its samples, smoothed, handed to sink row
+// by row from first to end: each thread's band is made and used while it is
+// in the cache.
+void blurredHeights(const FloatImage& distances, const BevelChain::Settings& settings, int first, int end,
+                    const Blur::RowSink& sink)
+{
+    const int w = distances.width();
+    const DistanceField::HeightProfile profile(float(settings.rimWidth), rimHeight(settings));
+    const float* d = distances.constData();
+    Blur::gaussianBlur(
+        w, distances.height(), [&](int y, float* out) { profile.heights(d + qsizetype(y) * w, out, w); },
+        settings.smoothness > 0 ? double(settings.smoothness) : 0.0, first, end, sink);
+}
+
 } // namespace
 
 FloatImage BevelChain::heights(FloatImage distances, const Settings& settings)
@@ -52,18 +66,48 @@ void BevelChain::heights(const FloatImage& distances, const Settings& settings, 
         settings.smoothness);
 }
 
+void BevelChain::addSlopes(const FloatImage& distances, const Settings& settings, const QPoint& origin,
+                           const AngleImage& base, AngleImage& target)
+{
+    const int w = distances.width();
+    const int h = distances.height();
+    if (distances.pixels().size() != qsizetype(w) * h) {
+        FloatImage field;
+        heights(distances, settings, field);
+        NormalMapper::addHeightSlopes(field, origin, base, target);
+        return;
+    }
+    const NormalMapper::SlopeAdder adder(distances.size(), origin, base, target);
+    blurredHeights(distances, settings, adder.firstRow(), adder.endRow(),
+                   [&](int y, const float* above, const float* at, const float* below,
+                           std::span<const Blur::Flat> flat) {
+                       adder.addRow(y, above, at, below, flat);
+                   });
+}
+
 QImage BevelChain::normalMap(const QImage& sprite, const Settings& settings)
 {
     // Every distance from the rim's width on gives the full height.
-    const FloatImage field =
-        heights(distanceField(sprite, FloatImage(), settings.tileMode, float(settings.rimWidth)), settings);
+    const FloatImage distances = distanceField(sprite, FloatImage(), settings.tileMode, float(settings.rimWidth));
     QImage normals(sprite.size(), QImage::Format_RGB32);
     if (sprite.isNull())
         return normals;
     if (normals.isNull())
         throw OutOfMemoryError();
     // The field's one-pixel border is left out.
-    NormalMapper::heightMapToNormalMap(field, QPoint(1, 1), normals, false, false);
+    const QPoint origin(1, 1);
+    const int w = distances.width();
+    const int h = distances.height();
+    if (distances.pixels().size() != qsizetype(w) * h) {
+        NormalMapper::heightMapToNormalMap(heights(distances, settings), origin, normals, false, false);
+    } else {
+        const NormalMapper::ColourWriter writer(distances.size(), origin, normals, false, false);
+        blurredHeights(distances, settings, writer.firstRow(), writer.endRow(),
+                       [&](int y, const float* above, const float* at, const float* below,
+                           std::span<const Blur::Flat> flat) {
+                           writer.addRow(y, above, at, below, flat);
+                       });
+    }
     NormalMapper::clearTransparency(sprite, normals, true);
     return normals;
 }

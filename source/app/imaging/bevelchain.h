@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/angleimage.h"
 #include "imaging/floatimage.h"
 
 #include <QImage>
@@ -39,6 +40,13 @@ public:
     // The same heights written into target, whose block is reused when nobody
     // else holds it and it has the field's size.
     static void heights(const FloatImage& distances, const Settings& settings, FloatImage& target);
+
+    // The Sobel slopes of those heights from origin on added onto base, into
+    // target: the values of NormalMapper::addHeightSlopes of the heights, each
+    // band of rows made and used while it is in the cache, without the
+    // full-size heights between them. Throws OutOfMemoryError.
+    static void addSlopes(const FloatImage& distances, const Settings& settings, const QPoint& origin,
+                          const AngleImage& base, AngleImage& target);
 
     // The normal map of a sprite's bevel (no selection, no painted map under it),
     // transparent where the sprite is. Throws OutOfMemoryError.

@@ -897,6 +897,13 @@ public:
 
     // Reads the rows from rows instead of the image, which is then only written.
     void readRowsFrom(const Blur::RowSource* rows) { mRows = rows; }
+    // Hands the finished rows to sink instead of writing them into the image,
+    // which is then neither read nor written. Needs readRowsFrom.
+    void writeRowsTo(const Blur::RowSink* sink)
+    {
+        mSink = sink;
+        mStream = false;
+    }
 
     void run(int top, int end)
     {
@@ -909,7 +916,11 @@ public:
         // than the image holds.
         const qint64 minRows = std::max<qint64>(32, 2 * qint64(mDown.reach()));
         const qint64 work = qint64(rows) * mRowLength * (mAcross.size() + mDown.size());
-        const int byWork = int(std::clamp<qint64>(work / (qint64(1) << 20), 1, qint64(threads) * 2));
+        // A sink's bands carry more work each and differ more (its own work
+        // follows the content): smaller ones even out between the threads,
+        // for a few more halo rows.
+        const int perThread = mSink ? 4 : 2;
+        const int byWork = int(std::clamp<qint64>(work / (qint64(1) << 20), 1, qint64(threads) * perThread));
         mBands = int(std::clamp<qint64>(rows / minRows, 1, byWork));
         mTop = top;
         mEnd = end;
@@ -1084,11 +1095,12 @@ private:
         }
     }
 
-    // The column pass for `count` output rows from y on: the stretches where
-    // all the rows read are flat with one value are filled (or left alone where
-    // the image already holds the result), the rest computed. False where
-    // nothing is flat.
-    bool blurDownFlat(int y, int count, const float* const* taps, const int* tapSlots, Flats& flats)
+    // The column pass for `count` output rows into out (rows outStride apart):
+    // the stretches where all the rows read are flat with one value are filled
+    // (or left alone where the image already holds the result), the rest
+    // computed. False where nothing is flat.
+    bool blurDownFlat(float* out, qsizetype outStride, int count, const float* const* taps, const int* tapSlots,
+                      Flats& flats)
     {
         const int k = mDown.size();
         const int reach = mDown.reach();
@@ -1125,21 +1137,21 @@ private:
         for (int o = 0; o < count; ++o)
             addGaps(flats.outputs[o], n, flats.ranges);
         mergeRanges(flats.ranges);
-        float* out = reinterpret_cast<float*>(mData) + qsizetype(y) * n;
         std::vector<const float*>& at = flats.taps;
         at.resize(size_t(k + count - 1));
         for (const auto& [from, to] : flats.ranges) {
             for (int t = 0; t < k + count - 1; ++t)
                 at[t] = taps[t] + from;
             if (count == 4) {
-                float* const outs[4] = {out + from, out + n + from, out + 2 * n + from, out + 3 * n + from};
+                float* const outs[4] = {out + from, out + outStride + from, out + 2 * outStride + from,
+                                        out + 3 * outStride + from};
                 fourColumns(mSimd, at.data(), w, k, outs, to - from);
             } else {
                 column(mSimd, at.data(), w, k, out + from, to - from);
             }
         }
         for (int o = 0; o < count; ++o) {
-            float* line = out + qsizetype(o) * n;
+            float* line = out + qsizetype(o) * outStride;
             for (const Span& span : flats.outputs[o]) {
                 const float u = floatOf(span.value);
                 const float value = flats.columnValues.get(u, [&] { return columnOfConstant(u, w, k); });
@@ -1166,9 +1178,15 @@ private:
         const qsizetype stride = ((mRowLength + 15) & ~qsizetype(15)) + 16;
         const int ringRows = k + 3;
         const qsizetype paddedLength = (qsizetype(mW) + 2 * mAcross.reach()) * mChannels;
-        Scratch scratch(size_t(stride) * size_t(ringRows) + size_t(paddedLength) + 16);
+        // Handed to a sink, the finished rows go round a ring of their own: a
+        // group of four next to the two rows before it, which the sink reads
+        // as the neighbours of the group's first rows.
+        constexpr int outRows = 8;
+        const qsizetype outLength = mSink ? stride * outRows : 0;
+        Scratch scratch(size_t(stride) * size_t(ringRows) + size_t(paddedLength) + 16 + size_t(outLength));
         float* ring = scratch.data();
         float* padded = ring + stride * ringRows;
+        float* finished = padded + paddedLength + 16;
         // The row pass may read a vector past the end (into lanes it discards).
         std::fill_n(padded + paddedLength, 16, 0.0f);
         std::vector<const float*> taps(static_cast<size_t>(ringRows));
@@ -1191,9 +1209,56 @@ private:
             return reinterpret_cast<const Sample*>(made.data());
         };
 
-        int next = std::max(0, y0 - reach);
-        for (int y = y0; y < y1;) {
-            const int count = y1 - y >= 4 ? 4 : 1;
+        // A sink also gets the rows next to the band's, for their neighbours.
+        const int first = mSink ? std::max(0, y0 - 1) : y0;
+        const int end = mSink ? std::min(mH, y1 + 1) : y1;
+        // Groups of four start at first + a multiple of four, so a group's
+        // rows lie side by side in the ring.
+        auto outputRow = [&](int y) -> Sample* {
+            if (mSink)
+                return reinterpret_cast<Sample*>(finished + stride * ((y - first) % outRows));
+            return mData + qsizetype(y) * mRowLength;
+        };
+        const qsizetype outStride = mSink ? stride : mRowLength;
+        // The stretches each finished row was filled with one value over.
+        std::vector<Span> outFlats[outRows];
+        auto flatsOf = [&](int y) -> std::vector<Span>& { return outFlats[(y - first) % outRows]; };
+        std::vector<Span> common;
+        std::vector<Blur::Flat> handedFlats;
+        auto deliver = [&](int y, int count) {
+            if constexpr (std::is_same_v<Sample, float>) {
+                if (!mSink)
+                    return;
+                // Row r is handed out once row r + 1 is made (or r is the last).
+                for (int r = y - 1; r < y + count; ++r) {
+                    if (r < y0 || r >= y1 || (r + 1 < mH && r + 1 >= y + count))
+                        continue;
+                    const float* at = outputRow(r);
+                    const float* above = r > 0 ? outputRow(r - 1) : at;
+                    const float* below = r + 1 < mH ? outputRow(r + 1) : at;
+                    // Equal sources give equal results: spans that agree on
+                    // their source agree on what was filled.
+                    common = flatsOf(r);
+                    if (r > 0 && !common.empty())
+                        intersectSpans(common, flatsOf(r - 1), flats.scratch);
+                    if (r + 1 < mH && !common.empty())
+                        intersectSpans(common, flatsOf(r + 1), flats.scratch);
+                    handedFlats.clear();
+                    // A finite source may still sum to infinity.
+                    for (const Span& span : common)
+                        if (std::isfinite(at[span.from]))
+                            handedFlats.push_back({span.from, span.to});
+                    (*mSink)(r, above, at, below, handedFlats);
+                }
+            } else {
+                Q_UNUSED(y);
+                Q_UNUSED(count);
+            }
+        };
+
+        int next = std::max(0, first - reach);
+        for (int y = first; y < end;) {
+            const int count = end - y >= 4 ? 4 : 1;
             for (const int need = std::min(mH - 1, y + count - 1 + reach); next <= need; ++next) {
                 float* row = ring + stride * (next % ringRows);
                 if (flat)
@@ -1206,17 +1271,26 @@ private:
                 tapSlots[size_t(t)] = std::clamp(y + t - reach, 0, mH - 1) % ringRows;
                 taps[size_t(t)] = ring + stride * tapSlots[size_t(t)];
             }
-            if (flat && blurDownFlat(y, count, taps.data(), tapSlots.data(), flats)) {
-                y += count;
-                continue;
+            Sample* out = outputRow(y);
+            const bool filled = flat && blurDownFlat(reinterpret_cast<float*>(out), outStride, count, taps.data(),
+                                                     tapSlots.data(), flats);
+            if (!filled) {
+                if (count == 4) {
+                    Sample* const outs[4] = {out, out + outStride, out + 2 * outStride, out + 3 * outStride};
+                    fourColumns(mSimd, taps.data(), w, k, outs, n);
+                } else {
+                    column(mSimd, taps.data(), w, k, out, n);
+                }
             }
-            Sample* out = mData + qsizetype(y) * mRowLength;
-            if (count == 4) {
-                Sample* const outs[4] = {out, out + mRowLength, out + 2 * mRowLength, out + 3 * mRowLength};
-                fourColumns(mSimd, taps.data(), w, k, outs, n);
-            } else {
-                column(mSimd, taps.data(), w, k, out, n);
+            if (mSink) {
+                for (int o = 0; o < count; ++o) {
+                    if (filled)
+                        flatsOf(y + o) = flats.outputs[o];
+                    else
+                        flatsOf(y + o).clear();
+                }
             }
+            deliver(y, count);
             y += count;
         }
         if (mStream)
@@ -1237,6 +1311,7 @@ private:
     static constexpr qint64 kStreamBytes = qint64(32) << 20;
     bool mStream;
     const Blur::RowSource* mRows = nullptr;
+    const Blur::RowSink* mSink = nullptr;
     int mBands = 1;
     int mTop = 0;
     int mEnd = 0;
@@ -1294,6 +1369,66 @@ void Blur::gaussianBlur(int w, int h, const RowSource& rows, FloatImage& target,
     PlaneBlur<float> blur(out, w, h, 1, across, down, smallRows);
     blur.readRowsFrom(&rows);
     blur.run(0, h);
+}
+
+void Blur::gaussianBlur(int w, int h, const RowSource& rows, double radius, int first, int end, const RowSink& sink)
+{
+    first = std::max(first, 0);
+    end = std::min(end, h);
+    if (w <= 0 || first >= end)
+        return;
+    if (!(radius > 0)) {
+        // The rows as they come, each band with the rows next to it.
+        std::mutex failureMutex;
+        std::exception_ptr failure;
+        ParallelRows::forEachBand(first, end, w, [&](int top, int bottom) {
+            try {
+                const qsizetype stride = ((qsizetype(w) + 15) & ~qsizetype(15)) + 16;
+                Scratch scratch(size_t(stride) * 3);
+                float* ring = scratch.data();
+                auto slot = [&](int y) { return ring + stride * (y % 3); };
+                const Simd simd = simdLevel();
+                std::vector<Span> runs[3];
+                std::vector<Span> common;
+                std::vector<Span> spare;
+                std::vector<Flat> handed;
+                for (int y = std::max(0, top - 1); y < std::min(h, bottom + 1); ++y) {
+                    rows(y, slot(y));
+                    findRuns(simd, reinterpret_cast<const quint32*>(slot(y)), w, runs[y % 3]);
+                    // Row r once the row below it is there, or when it is the last.
+                    for (int r = y - 1; r <= y; ++r) {
+                        if (r < top || r >= bottom || (r == y && y + 1 < h))
+                            continue;
+                        common = runs[r % 3];
+                        if (r > 0 && !common.empty())
+                            intersectSpans(common, runs[(r - 1) % 3], spare);
+                        if (r + 1 < h && !common.empty())
+                            intersectSpans(common, runs[(r + 1) % 3], spare);
+                        handed.clear();
+                        for (const Span& span : common)
+                            handed.push_back({span.from, span.to});
+                        const float* at = slot(r);
+                        sink(r, r > 0 ? slot(r - 1) : at, at, r + 1 < h ? slot(r + 1) : at, handed);
+                    }
+                }
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(failureMutex);
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        });
+        if (failure)
+            std::rethrow_exception(failure);
+        return;
+    }
+    const int kernel = kernelSizeForRadius(radius);
+    const Weights across = gaussianWeights(kernel, radius / 2, w == 1);
+    const Weights down = gaussianWeights(kernel, radius / 2, h == 1);
+    const bool smallRows = across.size() > 1 && across.size() <= 5;
+    PlaneBlur<float> blur(nullptr, w, h, 1, across, down, smallRows);
+    blur.readRowsFrom(&rows);
+    blur.writeRowsTo(&sink);
+    blur.run(first, end);
 }
 
 void Blur::gaussianBlur(AngleImage& image, double radius)

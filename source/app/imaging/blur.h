@@ -4,6 +4,7 @@
 #include "imaging/floatimage.h"
 
 #include <functional>
+#include <span>
 
 // Gaussian blur of height fields and slope images for a radius in pixels: the
 // smoothness of the bevel and emboss filters and the smoothing brush.
@@ -19,6 +20,24 @@ public:
     // block reused when nobody else holds it): the same bits as making the
     // image first and blurring it, without the pass over it. Throws OutOfMemoryError.
     static void gaussianBlur(int w, int h, const RowSource& rows, FloatImage& target, double radius);
+    // Columns [from, to) where the three rows handed to a sink hold one and
+    // the same finite value, in order; others may hold one value too.
+    struct Flat
+    {
+        int from;
+        int to;
+    };
+    // Takes row y of a blurred image with the rows above and below it (the
+    // edge row standing in outside the image) and where the three are flat.
+    // Called from several threads at once, in order of y within each thread's
+    // band of rows; the rows are only valid during the call.
+    using RowSink = std::function<void(int y, const float* above, const float* at, const float* below,
+                                       std::span<const Flat> flat)>;
+    // The same blur with its rows [first, end) handed to sink as they are
+    // finished: the bits of blurring into a target and reading them there,
+    // without a full-size image. Throws std::bad_alloc.
+    static void gaussianBlur(int w, int h, const RowSource& rows, double radius, int first, int end,
+                             const RowSink& sink);
     static int kernelSizeForRadius(double radius);
 
     // The widest vector instructions the blur uses: 0 none, 1 AVX2, 2 AVX-512

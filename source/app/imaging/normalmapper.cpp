@@ -36,6 +36,30 @@ float sobelSlopeX(float sLeft, float sRight)
     return (sLeft - sRight) / 8.0f;
 }
 
+// Splits field columns first to last of a row into runs, each passed to
+// run(first, last, level): level where the Sobel stencil reads nothing but
+// flat samples of one finite value, so the slopes there are 0.
+template <class Run>
+void forFlatStretches(int first, int last, int width, std::span<const Blur::Flat> flat, Run&& run)
+{
+    // Shorter ones cost more to split off than they save.
+    constexpr int minLevel = 16;
+    int x = first;
+    for (const Blur::Flat& f : flat) {
+        // Columns outside the row repeat the edge: an edge column reads only its side.
+        const int from = std::max(f.from == 0 ? 0 : f.from + 1, x);
+        const int to = std::min(f.to == width ? f.to : f.to - 1, last + 1);
+        if (to - from < minLevel)
+            continue;
+        if (from > x)
+            run(x, from - 1, false);
+        run(from, to - 1, true);
+        x = to;
+    }
+    if (x <= last)
+        run(x, last, false);
+}
+
 #if LUMARETTO_SSE2
 // Stores four slopes per vector by the rule of SlopeMath::storeSlope.
 inline __m128i storeSlopes(__m128 v)
@@ -262,30 +286,55 @@ void NormalMapper::angleImageToNormalMap(const AngleImage& slopes, QImage& targe
     angleImageToNormalMap(slopes, target, QRect(), false, false);
 }
 
+NormalMapper::ColourWriter::ColourWriter(const QSize& fieldSize, const QPoint& origin, QImage& target,
+                                         bool invertYAxis, bool zAxis8Bit)
+    : ColourWriter(QRect(QPoint(0, 0), fieldSize), fieldSize.width(), origin, target, invertYAxis, zAxis8Bit)
+{
+}
+
+NormalMapper::ColourWriter::ColourWriter(const QRect& fieldCover, int fieldWidth, const QPoint& origin,
+                                         QImage& target, bool invertYAxis, bool zAxis8Bit)
+    : mOrigin(origin), mFieldWidth(fieldWidth), mInvertYAxis(invertYAxis), mZAxis8Bit(zAxis8Bit)
+{
+    mBits = colourWords(target);
+    mBytesPerLine = target.bytesPerLine();
+    mArea = QRect(origin, target.size()) & fieldCover;
+    mFlatColour = slopeToColor(Pixel(), invertYAxis, zAxis8Bit);
+}
+
+void NormalMapper::ColourWriter::addRow(int y, const float* above, const float* at, const float* below,
+                                        std::span<const Blur::Flat> flat) const
+{
+    // One row of slopes, indexed by the field's columns.
+    static thread_local std::vector<Pixel> slopes;
+    if (slopes.size() < size_t(mFieldWidth))
+        slopes.resize(size_t(mFieldWidth));
+    quint32* line = reinterpret_cast<quint32*>(mBits + (y - mOrigin.y()) * mBytesPerLine) - mOrigin.x();
+    forFlatStretches(mArea.left(), mArea.right(), mFieldWidth, flat, [&](int first, int last, bool level) {
+        if (level) {
+            std::fill(line + first, line + last + 1, mFlatColour);
+            return;
+        }
+        sobelLine(first, last, mFieldWidth, above, at, below, slopes.data());
+        slopesToColorsRow(slopes.data() + first, line + first, last - first + 1, mInvertYAxis, mZAxis8Bit);
+    });
+}
+
 void NormalMapper::heightMapToNormalMap(const FloatImage& heights, const QPoint& origin, QImage& target,
                                         bool invertYAxis, bool zAxis8Bit)
 {
     if (heights.isEmpty())
         return;
-    uchar* bits = colourWords(target);
-    const QRect area = QRect(origin, target.size()) & imageCover(heights);
-    if (area.isEmpty())
+    const ColourWriter writer(imageCover(heights), heights.width(), origin, target, invertYAxis, zAxis8Bit);
+    if (writer.mArea.isEmpty())
         return;
     const int width = heights.width();
     const int height = heights.height();
     const float* h = heights.constData();
-    const qsizetype bytesPerLine = target.bytesPerLine();
-    ParallelRows::forEachBand(area.top(), area.bottom() + 1, area.width(), [&](int first, int end) {
-        // One row of slopes at a time, indexed by the heights' columns.
-        std::vector<Pixel> slopes(static_cast<size_t>(width));
+    ParallelRows::forEachBand(writer.firstRow(), writer.endRow(), writer.mArea.width(), [&](int first, int end) {
         for (int y = first; y < end; ++y) {
             const float* at = h + qsizetype(y) * width;
-            const float* above = y > 0 ? at - width : at;
-            const float* below = y < height - 1 ? at + width : at;
-            sobelLine(area.left(), area.right(), width, above, at, below, slopes.data());
-            quint32* line = reinterpret_cast<quint32*>(bits + (y - origin.y()) * bytesPerLine);
-            slopesToColorsRow(slopes.data() + area.left(), line + (area.left() - origin.x()), area.width(),
-                              invertYAxis, zAxis8Bit);
+            writer.addRow(y, y > 0 ? at - width : at, at, y < height - 1 ? at + width : at);
         }
     });
 }
@@ -401,55 +450,117 @@ void addSobelRow(int first, int last, int width, const float* above, const float
     rest(bodyEnd, last);
 }
 
+// Base plus slopes of 0: base, clamped to the stored range.
+void clampSlopes(const Pixel* base, Pixel* out, int count)
+{
+    int i = 0;
+#if LUMARETTO_SSE2
+    const __m128i top = _mm_set1_epi16(SlopeMath::maxStoredSlope);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_min_epi16(b, top));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = Pixel(std::min(base[i].x, SlopeMath::maxStoredSlope), std::min(base[i].y, SlopeMath::maxStoredSlope));
+}
+
 } // namespace
+
+NormalMapper::SlopeAdder::SlopeAdder(const QSize& fieldSize, const QPoint& origin, const AngleImage& base,
+                                     AngleImage& target)
+    : SlopeAdder(QRect(QPoint(0, 0), fieldSize), origin, base, target, true)
+{
+}
+
+NormalMapper::SlopeAdder::SlopeAdder(const QRect& fieldRect, const QPoint& origin, const AngleImage& base,
+                                     AngleImage& target, bool copyOthers)
+    : mBase(base) // the caller may hand in base itself as the target: it then gets a block of its own
+{
+    // The part of base that receives slopes, and where its slopes start in the field.
+    const QRect source = QRect(origin, base.size()) & fieldRect;
+    mArea = QRect(QPoint(0, 0), source.size()) & imageCover(base);
+    mDx = source.left();
+    mDy = source.top();
+    mFieldWidth = fieldRect.width();
+    if (mArea.isEmpty()) {
+        target = base;
+        return;
+    }
+    FreshPixels::reuseOrAllocate(target, base.width(), base.height());
+    mOut = target.data();
+    if (!copyOthers)
+        return;
+    const int width = base.width();
+    auto copyRows = [&](int first, int end) {
+        ParallelRows::forEachBand(first, end, width, [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y)
+                copyRow(y, false);
+        });
+    };
+    copyRows(0, mArea.top());
+    copyRows(mArea.bottom() + 1, base.height());
+}
+
+void NormalMapper::SlopeAdder::copyRow(int y, bool clampArea) const
+{
+    const int width = mBase.width();
+    const Pixel* baseLine = mBase.constData() + qsizetype(y) * width;
+    Pixel* outLine = mOut + qsizetype(y) * width;
+    if (!clampArea || y < mArea.top() || y > mArea.bottom()) {
+        std::memcpy(outLine, baseLine, sizeof(Pixel) * size_t(width));
+        return;
+    }
+    // A field without all its samples has no slopes: only the clamping remains.
+    const std::vector<Pixel> none(size_t(mArea.width()), Pixel());
+    std::memcpy(outLine, baseLine, sizeof(Pixel) * size_t(mArea.left()));
+    addSlopesRow(baseLine + mArea.left(), none.data(), outLine + mArea.left(), mArea.width());
+    const int after = mArea.right() + 1;
+    std::memcpy(outLine + after, baseLine + after, sizeof(Pixel) * size_t(width - after));
+}
+
+void NormalMapper::SlopeAdder::addRow(int y, const float* above, const float* at, const float* below,
+                                      std::span<const Blur::Flat> flat) const
+{
+    // One row of slopes, indexed by the field's columns, for the columns the vector path leaves.
+    static thread_local std::vector<Pixel> scratch;
+    const size_t columns = size_t(std::max(mFieldWidth, mArea.right() + mDx + 1));
+    if (scratch.size() < columns)
+        scratch.resize(columns);
+    const int width = mBase.width();
+    const int by = y - mDy;
+    const Pixel* baseLine = mBase.constData() + qsizetype(by) * width;
+    Pixel* outLine = mOut + qsizetype(by) * width;
+    std::memcpy(outLine, baseLine, sizeof(Pixel) * size_t(mArea.left()));
+    forFlatStretches(mArea.left() + mDx, mArea.right() + mDx, mFieldWidth, flat, [&](int first, int last, bool level) {
+        if (level)
+            clampSlopes(baseLine + (first - mDx), outLine + (first - mDx), last - first + 1);
+        else
+            addSobelRow(first, last, mFieldWidth, above, at, below, baseLine, outLine, mDx, scratch.data());
+    });
+    const int after = mArea.right() + 1;
+    std::memcpy(outLine + after, baseLine + after, sizeof(Pixel) * size_t(width - after));
+}
 
 void NormalMapper::addHeightSlopes(const FloatImage& heights, const QPoint& origin, const AngleImage& base,
                                    AngleImage& target)
 {
-    // The part of base that receives slopes, and where its slopes start in the field.
-    const QRect source = QRect(origin, base.size()) & heights.rect();
-    const QRect area = QRect(QPoint(0, 0), source.size()) & imageCover(base);
-    if (area.isEmpty()) {
-        target = base;
+    const SlopeAdder adder(heights.rect(), origin, base, target, false);
+    if (adder.mArea.isEmpty())
         return;
-    }
-    // A field without all its samples has no slopes: only the clamping remains.
     const bool hasSlopes = !imageCover(heights).isEmpty();
-    const int dx = source.left();
-    const int dy = source.top();
-    const int width = base.width();
     const int fieldWidth = heights.width();
     const int fieldHeight = heights.height();
-    // The caller may hand in base itself as the target: it then gets a block of its own.
-    const AngleImage in = base;
-    FreshPixels::reuseOrAllocate(target, base.width(), base.height());
-    const Pixel* b = in.constData();
-    Pixel* out = target.data();
     const float* h = heights.constData();
-    ParallelRows::forEachBand(0, base.height(), width, [&](int first, int end) {
-        // One row of slopes at a time, indexed by the field's columns.
-        std::vector<Pixel> slopes(static_cast<size_t>(std::max(fieldWidth, area.right() + dx + 1)), Pixel());
-        Pixel* slopesAtArea = slopes.data() + area.left() + dx;
+    ParallelRows::forEachBand(0, base.height(), base.width(), [&](int first, int end) {
         for (int y = first; y < end; ++y) {
-            const Pixel* baseLine = b + qsizetype(y) * width;
-            Pixel* outLine = out + qsizetype(y) * width;
-            if (y < area.top() || y > area.bottom()) {
-                std::memcpy(outLine, baseLine, sizeof(Pixel) * size_t(width));
+            const int fy = y + adder.mDy;
+            if (!hasSlopes || fy < adder.firstRow() || fy >= adder.endRow()) {
+                adder.copyRow(y, !hasSlopes);
                 continue;
             }
-            std::memcpy(outLine, baseLine, sizeof(Pixel) * size_t(area.left()));
-            if (hasSlopes) {
-                const int fy = y + dy;
-                const float* at = h + qsizetype(fy) * fieldWidth;
-                const float* above = fy > 0 ? at - fieldWidth : at;
-                const float* below = fy < fieldHeight - 1 ? at + fieldWidth : at;
-                addSobelRow(area.left() + dx, area.right() + dx, fieldWidth, above, at, below, baseLine, outLine, dx,
-                            slopes.data());
-            } else {
-                addSlopesRow(baseLine + area.left(), slopesAtArea, outLine + area.left(), area.width());
-            }
-            const int after = area.right() + 1;
-            std::memcpy(outLine + after, baseLine + after, sizeof(Pixel) * size_t(width - after));
+            const float* at = h + qsizetype(fy) * fieldWidth;
+            adder.addRow(fy, fy > 0 ? at - fieldWidth : at, at, fy < fieldHeight - 1 ? at + fieldWidth : at);
         }
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imaging/angleimage.h"
+#include "imaging/blur.h"
 #include "imaging/floatimage.h"
 
 #include <QImage>
@@ -32,6 +33,42 @@ public:
     static void heightMapToNormalMap(const FloatImage& heights, const QPoint& origin, QImage& target,
                                      bool invertYAxis, bool zAxis8Bit);
 
+    // heightMapToNormalMap for heights that are made row by row and never held
+    // whole, as SlopeAdder below.
+    class ColourWriter
+    {
+    public:
+        // For a field of fieldSize with all its samples. Throws
+        // OutOfMemoryError when the target has no pixel memory.
+        ColourWriter(const QSize& fieldSize, const QPoint& origin, QImage& target, bool invertYAxis, bool zAxis8Bit);
+        ColourWriter(const ColourWriter&) = delete;
+        ColourWriter& operator=(const ColourWriter&) = delete;
+
+        // The field rows the target shows: [firstRow(), endRow()).
+        int firstRow() const { return mArea.top(); }
+        int endRow() const { return mArea.bottom() + 1; }
+
+        // Field row y, one of those, with the rows above and below it (the
+        // edge row repeated outside the field); where the three are flat the
+        // slopes are 0 without computing them.
+        void addRow(int y, const float* above, const float* at, const float* below,
+                    std::span<const Blur::Flat> flat = {}) const;
+
+    private:
+        friend class NormalMapper;
+        ColourWriter(const QRect& fieldCover, int fieldWidth, const QPoint& origin, QImage& target, bool invertYAxis,
+                     bool zAxis8Bit);
+
+        QRect mArea;
+        QPoint mOrigin;
+        int mFieldWidth = 0;
+        uchar* mBits = nullptr;
+        qsizetype mBytesPerLine = 0;
+        bool mInvertYAxis = false;
+        bool mZAxis8Bit = false;
+        quint32 mFlatColour = 0;
+    };
+
     // The Sobel slopes of the heights from origin on added onto base, clamped
     // per component, into target (base's size): the values of
     // heightMapToAngleImage over the whole field and then of a copy of base
@@ -40,6 +77,43 @@ public:
     // block is reused when nobody else holds it. Throws OutOfMemoryError.
     static void addHeightSlopes(const FloatImage& heights, const QPoint& origin, const AngleImage& base,
                                 AngleImage& target);
+
+    // addHeightSlopes for heights that are made row by row and never held
+    // whole: the adder prepares the target, then takes the field's rows with
+    // their neighbours, from several threads at once.
+    class SlopeAdder
+    {
+    public:
+        // For a field of fieldSize with all its samples. The rows of base that
+        // get no slopes are copied here. Throws OutOfMemoryError.
+        SlopeAdder(const QSize& fieldSize, const QPoint& origin, const AngleImage& base, AngleImage& target);
+        SlopeAdder(const SlopeAdder&) = delete;
+        SlopeAdder& operator=(const SlopeAdder&) = delete;
+
+        // The field rows whose slopes land on base: [firstRow(), endRow()).
+        int firstRow() const { return mArea.top() + mDy; }
+        int endRow() const { return mArea.bottom() + 1 + mDy; }
+
+        // Field row y, one of those, with the rows above and below it (the
+        // edge row repeated outside the field); where the three are flat the
+        // slopes are 0 without computing them.
+        void addRow(int y, const float* above, const float* at, const float* below,
+                    std::span<const Blur::Flat> flat = {}) const;
+
+    private:
+        friend class NormalMapper;
+        SlopeAdder(const QRect& fieldRect, const QPoint& origin, const AngleImage& base, AngleImage& target,
+                   bool copyOthers);
+        // Row y of base without slopes: copied, or with its area clamped.
+        void copyRow(int y, bool clampArea) const;
+
+        AngleImage mBase;
+        QRect mArea;
+        int mDx = 0;
+        int mDy = 0;
+        int mFieldWidth = 0;
+        AngleImage::Pixel* mOut = nullptr;
+    };
 
     // Slopes of a normal-map image; the target takes the image's size.
     static void normalMapToAngleImage(const QImage& normalMap, AngleImage& target);

@@ -115,6 +115,53 @@ FloatImage selection(int w, int h, bool softEdges)
     return mask;
 }
 
+// The blur's instruction-set levels this processor runs: always the plain one.
+QList<int> instructionSets()
+{
+    QList<int> levels{0};
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+        levels << 1;
+    if (__builtin_cpu_supports("avx512f"))
+        levels << 2;
+    return levels;
+}
+
+struct InstructionSetLimit
+{
+    explicit InstructionSetLimit(int level) : previous(Blur::limitInstructionSet(level)) {}
+    ~InstructionSetLimit() { Blur::limitInstructionSet(previous); }
+    int previous;
+};
+
+// Slopes with every component somewhere, extremes included, so the clamping of the sums shows.
+AngleImage randomSlopes(QSize size, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    AngleImage slopes(size, AngleImage::Pixel());
+    AngleImage::Pixel* p = slopes.data();
+    for (qsizetype i = 0, n = qsizetype(size.width()) * size.height(); i < n; ++i) {
+        const bool extreme = rng.bounded(10) == 0;
+        p[i] = extreme ? AngleImage::Pixel(qint16(rng.bounded(2) ? 32767 : -32768), qint16(rng.bounded(65536) - 32768))
+                       : AngleImage::Pixel(qint16(rng.bounded(600) - 300), qint16(rng.bounded(600) - 300));
+    }
+    return slopes;
+}
+
+// Distances from 0 to 50 in steps of a quarter, with runs of one value.
+FloatImage randomDistances(int w, int h, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    FloatImage field(w, h, 0.0f);
+    float v = 0.0f;
+    for (qsizetype i = 0; i < qsizetype(w) * h; ++i) {
+        if (rng.bounded(8) == 0)
+            v = float(rng.bounded(200)) / 4.0f;
+        field.data()[i] = v;
+    }
+    return field;
+}
+
 void compareFields(const FloatImage& actual, const FloatImage& expected)
 {
     QCOMPARE(actual.size(), expected.size());
@@ -135,9 +182,13 @@ private slots:
     void maskOfAnotherSize();
     void normalMapMatchesSteps_data();
     void normalMapMatchesSteps();
+    void normalMapOnEveryInstructionSet_data();
+    void normalMapOnEveryInstructionSet();
     void heightsLeaveASharedFieldAlone();
     void limitedFieldKeepsNearDistances_data();
     void limitedFieldKeepsNearDistances();
+    void slopesMatchSteps_data();
+    void slopesMatchSteps();
 };
 
 void TestBevelChain::distanceFieldMatchesSteps_data()
@@ -237,6 +288,45 @@ void TestBevelChain::normalMapMatchesSteps()
         QVERIFY(std::memcmp(actual.constScanLine(y), expected.constScanLine(y), size_t(expected.width()) * 4) == 0);
 }
 
+void TestBevelChain::normalMapOnEveryInstructionSet_data()
+{
+    normalMapMatchesSteps_data();
+    const QImage ring = SampleSprite::ring(600);
+    QTest::newRow("ring") << ring << 16 << 100 << 8 << false << true;
+    QTest::newRow("ring, sharp") << ring << 16 << 100 << 0 << false << true;
+    QTest::newRow("ring, three weights, sunken") << ring << 30 << 200 << 1 << false << false;
+    QTest::newRow("one row") << ring.copy(0, 300, 600, 1) << 16 << 100 << 8 << false << true;
+    QTest::newRow("two rows") << ring.copy(0, 300, 600, 2) << 16 << 100 << 8 << true << true;
+    QTest::newRow("narrower than the kernel") << ring.copy(300, 0, 3, 600) << 16 << 100 << 8 << false << true;
+    QTest::newRow("one pixel") << ring.copy(300, 300, 1, 1) << 16 << 100 << 8 << false << true;
+}
+
+void TestBevelChain::normalMapOnEveryInstructionSet()
+{
+    QFETCH(QImage, sprite);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, smoothness);
+    QFETCH(bool, tileMode);
+    QFETCH(bool, up);
+    BevelChain::Settings s;
+    s.rimWidth = width;
+    s.rimHeight = height;
+    s.smoothness = smoothness;
+    s.tileMode = tileMode;
+    s.directionUp = up;
+    for (const int level : instructionSets()) {
+        const InstructionSetLimit limit(level);
+        const QImage actual = BevelChain::normalMap(sprite, s);
+        const QImage expected = steppedNormalMap(sprite, s);
+        QCOMPARE(actual.size(), expected.size());
+        QCOMPARE(actual.format(), expected.format());
+        for (int y = 0; y < expected.height(); ++y)
+            QVERIFY2(std::memcmp(actual.constScanLine(y), expected.constScanLine(y), size_t(expected.width()) * 4) == 0,
+                     qPrintable(QStringLiteral("instruction set %1, row %2").arg(level).arg(y)));
+    }
+}
+
 void TestBevelChain::heightsLeaveASharedFieldAlone()
 {
     const FloatImage distances = BevelChain::distanceField(shapes(60, 50, 2), FloatImage(), false);
@@ -315,6 +405,104 @@ void TestBevelChain::limitedFieldKeepsNearDistances()
     for (qsizetype i = 0; i < qsizetype(expected.width()) * expected.height(); ++i)
         samples[i] = std::min(samples[i], bound);
     compareFields(BevelChain::distanceField(image, mask, tileMode, limit), expected);
+}
+
+void TestBevelChain::slopesMatchSteps_data()
+{
+    QTest::addColumn<FloatImage>("distances");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("smoothness");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<QSize>("baseSize");
+    QTest::addColumn<QPoint>("origin");
+    // As the bevel job lays them out: the field one pixel larger than the map on every side.
+    auto job = [](const char* name, const FloatImage& field, int width, int height, int smoothness, bool up) {
+        QTest::newRow(name) << field << width << height << smoothness << up
+                            << QSize(field.width() - 2, field.height() - 2) << QPoint(1, 1);
+    };
+    const FloatImage ring = BevelChain::distanceField(SampleSprite::ring(700), FloatImage(), false, 255.0f);
+    job("ring", ring, 16, 100, 8, true);
+    job("ring, sunken, steep", ring, 30, 400, 8, false);
+    job("ring, wide and smooth", ring, 60, 100, 40, true);
+    job("ring, three weights", ring, 16, 100, 1, true);
+    job("ring, five weights", ring, 16, 100, 2, true);
+    job("ring, sharp", ring, 16, 100, 0, true);
+    job("ring, no rim", ring, 0, 100, 8, true);
+    const QImage blobs = shapes(301, 1030, 3);
+    job("shapes, tall", BevelChain::distanceField(blobs, FloatImage(), false), 20, 100, 8, true);
+    job("shapes, tiled", BevelChain::distanceField(blobs, FloatImage(), true), 20, 100, 5, false);
+    // A selection: the job cuts the sprite and its mask to the selection's box.
+    const FloatImage mask = selection(301, 1030, true);
+    const QRect box = mask.nonEmptyArea().adjusted(-1, -1, 1, 1) & blobs.rect();
+    job("shapes, soft selection", BevelChain::distanceField(blobs.copy(box), mask.subImage(box), false), 20, 100, 8,
+        true);
+    const QImage sprite = realSprite();
+    QVERIFY(!sprite.isNull());
+    job("real sprite", BevelChain::distanceField(sprite, FloatImage(), false), 30, 100, 8, true);
+    job("one pixel", BevelChain::distanceField(blobs.copy(150, 500, 1, 1), FloatImage(), false), 16, 100, 8, true);
+
+    // Fields of any shape, under maps placed anywhere.
+    auto any = [](const char* name, QSize field, int smoothness, QSize base, QPoint origin) {
+        QTest::newRow(name) << randomDistances(field.width(), field.height(), quint32(field.width() * 7 + field.height()))
+                            << 40 << 100 << smoothness << true << base << origin;
+    };
+    any("one row high", QSize(300, 1), 8, QSize(300, 1), QPoint(0, 0));
+    any("two rows high", QSize(300, 2), 8, QSize(300, 2), QPoint(0, 0));
+    any("three rows high", QSize(300, 3), 8, QSize(298, 1), QPoint(1, 1));
+    any("three rows high, sharp", QSize(300, 3), 0, QSize(300, 3), QPoint(0, 0));
+    any("narrower than the kernel", QSize(6, 500), 8, QSize(4, 498), QPoint(1, 1));
+    any("one column", QSize(1, 200), 8, QSize(1, 200), QPoint(0, 0));
+    any("rows that split unevenly", QSize(257, 1001), 8, QSize(255, 999), QPoint(1, 1));
+    any("map inside the field", QSize(300, 400), 8, QSize(100, 150), QPoint(37, 201));
+    any("map over the field's corner", QSize(300, 400), 8, QSize(200, 300), QPoint(150, 250));
+    any("map larger than the field", QSize(120, 90), 8, QSize(200, 150), QPoint(1, 1));
+    any("map beside the field", QSize(120, 90), 8, QSize(20, 20), QPoint(130, 5));
+    any("map larger, sharp", QSize(120, 90), 0, QSize(200, 150), QPoint(3, 2));
+    // A list shorter than the field: its heights are zero-padded, as the two steps make them.
+    QTest::newRow("field without all its samples")
+        << FloatImage(50, 40, QList<float>(300, 3.0f)) << 16 << 100 << 8 << true << QSize(48, 38) << QPoint(1, 1);
+}
+
+void TestBevelChain::slopesMatchSteps()
+{
+    QFETCH(FloatImage, distances);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, smoothness);
+    QFETCH(bool, up);
+    QFETCH(QSize, baseSize);
+    QFETCH(QPoint, origin);
+    BevelChain::Settings s;
+    s.rimWidth = width;
+    s.rimHeight = height;
+    s.smoothness = smoothness;
+    s.directionUp = up;
+    const AngleImage base = randomSlopes(baseSize, quint32(baseSize.width() + baseSize.height()));
+    const QByteArray baseBytes = base.toByteArray();
+    for (const int level : instructionSets()) {
+        const InstructionSetLimit limit(level);
+        // The two steps, with the full-size heights between them.
+        FloatImage heights;
+        BevelChain::heights(distances, s, heights);
+        AngleImage expected;
+        NormalMapper::addHeightSlopes(heights, origin, base, expected);
+
+        AngleImage fresh;
+        BevelChain::addSlopes(distances, s, origin, base, fresh);
+        QVERIFY2(fresh == expected, qPrintable(QStringLiteral("instruction set %1").arg(level)));
+
+        // A kept block is written over whole.
+        AngleImage kept(baseSize, AngleImage::Pixel(-5, 9));
+        BevelChain::addSlopes(distances, s, origin, base, kept);
+        QVERIFY(kept == expected);
+
+        // The map itself as the target: base keeps its values.
+        AngleImage alias = base;
+        BevelChain::addSlopes(distances, s, origin, alias, alias);
+        QVERIFY(alias == expected);
+        QCOMPARE(base.toByteArray(), baseBytes);
+    }
 }
 
 LUMARETTO_TEST_CORE_MAIN(TestBevelChain)

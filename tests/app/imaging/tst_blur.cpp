@@ -10,9 +10,11 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
 
 namespace {
 
@@ -72,6 +74,8 @@ enum class Flat {
     WholeImage,
     Infinity,
     Bevel,
+    // Finite, but twice it is not.
+    HugeValueBlock,
 };
 
 FloatImage flatImage(Flat kind, int w, int h)
@@ -141,6 +145,9 @@ FloatImage flatImage(Flat kind, int w, int h)
     case Flat::Infinity:
         rect(w / 6, h / 5, w - w / 6, h - h / 5, std::numeric_limits<float>::infinity());
         break;
+    case Flat::HugeValueBlock:
+        rect(w / 6, h / 5, w - w / 6, h - h / 5, 3.0e38f);
+        break;
     case Flat::Bevel: {
         // A real bevel's heights: the full rim height inside, 0 outside.
         QImage sprite(w - 2, h - 2, QImage::Format_ARGB32);
@@ -202,6 +209,8 @@ private slots:
     void flatStretchesMatchOpenCV();
     void flatNotANumber();
     void bevelHeightsMatchOpenCV();
+    void rowsToASinkMatchTheImage_data();
+    void rowsToASinkMatchTheImage();
 };
 
 void TestBlur::kernelSize_data()
@@ -599,6 +608,115 @@ void TestBlur::bevelHeightsMatchOpenCV()
             BevelChain::heights(field, settings, field);
             QVERIFY(std::memcmp(field.constData(), expected.data, bytes) == 0);
         }
+    }
+}
+
+void TestBlur::rowsToASinkMatchTheImage_data()
+{
+    QTest::addColumn<int>("kind"); // a Flat, or -1 for random heights
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("end");
+    const int random = -1;
+    const int bevel = int(Flat::Bevel);
+    const int borders = int(Flat::AtEveryBorder);
+    QTest::newRow("random") << random << 301 << 203 << 8.0 << 0 << 203;
+    QTest::newRow("bevel, many bands") << bevel << 258 << 1400 << 8.0 << 0 << 1400;
+    QTest::newRow("bevel, some rows") << bevel << 258 << 1400 << 8.0 << 97 << 1333;
+    QTest::newRow("bevel, a range past the image") << bevel << 258 << 300 << 8.0 << -5 << 900;
+    QTest::newRow("bevel, one row inside") << bevel << 258 << 300 << 8.0 << 150 << 151;
+    QTest::newRow("bevel, wide kernel") << bevel << 258 << 700 << 40.0 << 1 << 699;
+    QTest::newRow("five weights, odd width") << borders << 301 << 1200 << 2.0 << 0 << 1200;
+    QTest::newRow("three weights, odd width") << borders << 301 << 500 << 1.0 << 0 << 500;
+    QTest::newRow("one row") << random << 300 << 1 << 8.0 << 0 << 1;
+    QTest::newRow("two rows") << random << 300 << 2 << 8.0 << 0 << 2;
+    QTest::newRow("three rows") << random << 300 << 3 << 2.0 << 0 << 3;
+    QTest::newRow("five rows") << random << 300 << 5 << 8.0 << 0 << 5;
+    QTest::newRow("narrower than the kernel") << random << 5 << 400 << 8.0 << 0 << 400;
+    QTest::newRow("one column") << random << 1 << 90 << 8.0 << 0 << 90;
+    QTest::newRow("one pixel") << random << 1 << 1 << 3.0 << 0 << 1;
+    QTest::newRow("no radius") << bevel << 258 << 1400 << 0.0 << 0 << 1400;
+    QTest::newRow("no radius, some rows") << random << 100 << 300 << 0.0 << 33 << 250;
+    QTest::newRow("no radius, one row") << random << 100 << 1 << 0.0 << 0 << 1;
+    QTest::newRow("no radius, two rows") << random << 100 << 2 << 0.0 << 0 << 2;
+    QTest::newRow("empty range") << random << 100 << 50 << 8.0 << 20 << 20;
+    for (const double radius : {8.0, 2.0, 0.0}) {
+        QTest::addRow("+0 and -0, r%g", radius) << int(Flat::PlusAndMinusZero) << 301 << 203 << radius << 0 << 203;
+        QTest::addRow("two values meeting, r%g", radius) << int(Flat::TwoValuesMeeting) << 301 << 203 << radius << 0 << 203;
+        QTest::addRow("infinity, r%g", radius) << int(Flat::Infinity) << 301 << 203 << radius << 0 << 203;
+        QTest::addRow("huge values, r%g", radius) << int(Flat::HugeValueBlock) << 301 << 203 << radius << 0 << 203;
+        QTest::addRow("whole image, r%g", radius) << int(Flat::WholeImage) << 301 << 203 << radius << 0 << 203;
+    }
+}
+
+void TestBlur::rowsToASinkMatchTheImage()
+{
+    QFETCH(int, kind);
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(double, radius);
+    QFETCH(int, first);
+    QFETCH(int, end);
+    const int bevelKind = int(Flat::Bevel);
+    const FloatImage source = kind < 0 ? randomHeights(w, h, quint32(w + 7 * h)) : flatImage(Flat(kind), w, h);
+    QCOMPARE(source.size(), QSize(w, h));
+    const Blur::RowSource rows = [&](int y, float* out) {
+        std::memcpy(out, source.constData() + qsizetype(y) * w, size_t(w) * sizeof(float));
+    };
+    const int from = std::max(0, first);
+    const int to = std::min(h, end);
+    for (const int level : instructionSets()) {
+        const InstructionSetLimit limit(level);
+        FloatImage expected;
+        Blur::gaussianBlur(w, h, rows, expected, radius);
+        auto row = [&](int y) { return expected.constData() + qsizetype(std::clamp(y, 0, h - 1)) * w; };
+        auto same = [&](const float* a, const float* b) { return std::memcmp(a, b, size_t(w) * sizeof(float)) == 0; };
+
+        // A flat stretch: in order, inside the row, and one finite value in all three rows.
+        auto flatHolds = [&](std::span<const Blur::Flat> flat, const float* above, const float* at, const float* below) {
+            int end = 0;
+            for (const Blur::Flat& f : flat) {
+                if (f.from < end || f.to <= f.from || f.to > w || !std::isfinite(at[f.from]))
+                    return false;
+                for (int x = f.from; x < f.to; ++x)
+                    for (const float* line : {above, at, below})
+                        if (std::memcmp(line + x, at + f.from, sizeof(float)) != 0)
+                            return false;
+                end = f.to;
+            }
+            return true;
+        };
+
+        std::vector<std::atomic<int>> handed(static_cast<size_t>(h));
+        std::vector<std::atomic<int>> wrong(static_cast<size_t>(h));
+        std::atomic<qint64> flatColumns{0};
+        Blur::gaussianBlur(w, h, rows, radius, first, end,
+                           [&](int y, const float* above, const float* at, const float* below,
+                               std::span<const Blur::Flat> flat) {
+                               if (y < 0 || y >= h) {
+                                   wrong[0] += 1;
+                                   return;
+                               }
+                               ++handed[size_t(y)];
+                               if (!same(above, row(y - 1)) || !same(at, row(y)) || !same(below, row(y + 1))
+                                   || !flatHolds(flat, above, at, below))
+                                   ++wrong[size_t(y)];
+                               for (const Blur::Flat& f : flat)
+                                   flatColumns += f.to - f.from;
+                           });
+        for (int y = 0; y < h; ++y) {
+            if (handed[size_t(y)] != (y >= from && y < to ? 1 : 0))
+                QFAIL(qPrintable(QStringLiteral("instruction set %1: row %2 handed out %3 times")
+                                     .arg(level).arg(y).arg(handed[size_t(y)].load())));
+            if (wrong[size_t(y)] != 0)
+                QFAIL(qPrintable(QStringLiteral("instruction set %1: row %2, its neighbours or its flat stretches differ")
+                                     .arg(level).arg(y)));
+        }
+        // A bevel's inside and outside are flat, and are found so.
+        if (kind == bevelKind && radius <= 8.0 && to - from > 100)
+            QVERIFY2(flatColumns > qint64(to - from) * w / 10, qPrintable(QString::number(flatColumns.load())));
     }
 }
 

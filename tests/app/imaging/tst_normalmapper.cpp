@@ -10,7 +10,9 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using Pixel = AngleImage::Pixel;
 
@@ -65,6 +67,23 @@ FloatImage randomHeights(int w, int h, quint32 seed)
     return image;
 }
 
+// The stretches where three rows hold one finite value.
+std::vector<Blur::Flat> flatStretches(const std::vector<float>& above, const std::vector<float>& at,
+                                      const std::vector<float>& below)
+{
+    std::vector<Blur::Flat> flat;
+    const int w = int(at.size());
+    for (int x = 0; x < w;) {
+        int end = x;
+        while (end < w && std::isfinite(at[x]) && above[end] == at[x] && at[end] == at[x] && below[end] == at[x])
+            ++end;
+        if (end > x)
+            flat.push_back({x, end});
+        x = std::max(end, x + 1);
+    }
+    return flat;
+}
+
 AngleImage randomSlopes(int w, int h, quint32 seed)
 {
     QRandomGenerator rng(seed);
@@ -95,6 +114,8 @@ private slots:
     void heightMatchesDefinition();
     void slopesAddedOntoBase_data();
     void slopesAddedOntoBase();
+    void slopesAddedRowByRow_data();
+    void slopesAddedRowByRow();
     void colours_data();
     void colours();
     void coloursMatchDefinition();
@@ -275,6 +296,46 @@ void TestNormalMapper::slopesAddedOntoBase()
     NormalMapper::addHeightSlopes(heights, origin, alias, alias);
     QCOMPARE(alias, expected);
     QCOMPARE(base, baseBefore);
+}
+
+void TestNormalMapper::slopesAddedRowByRow_data()
+{
+    slopesAddedOntoBase_data();
+}
+
+void TestNormalMapper::slopesAddedRowByRow()
+{
+    QFETCH(QSize, fieldSize);
+    QFETCH(QSize, baseSize);
+    QFETCH(QPoint, origin);
+    QFETCH(bool, flat);
+    FloatImage heights = flat ? FloatImage(fieldSize, 7.5f) : randomHeights(fieldSize.width(), fieldSize.height(), 5);
+    if (flat)
+        heights.setPixel(fieldSize.width() / 2, fieldSize.height() / 2, 90.0f);
+    const AngleImage base = randomSlopes(baseSize.width(), baseSize.height(), 6);
+    AngleImage expected;
+    NormalMapper::addHeightSlopes(heights, origin, base, expected);
+
+    // The rows handed in last to first, each with its neighbours from a copy
+    // of its own: the adder keeps nothing from one row to the next. Once
+    // without flat stretches, once with every one the rows have.
+    for (const bool withFlats : {false, true}) {
+        AngleImage target(baseSize, Pixel(-7, 7));
+        const NormalMapper::SlopeAdder adder(heights.size(), origin, base, target);
+        const int w = heights.width();
+        const int h = heights.height();
+        QVERIFY(adder.firstRow() >= 0 && adder.endRow() <= std::max(h, adder.firstRow()));
+        for (int y = adder.endRow() - 1; y >= adder.firstRow(); --y) {
+            auto copy = [&](int row) {
+                const float* at = heights.constData() + qsizetype(std::clamp(row, 0, h - 1)) * w;
+                return std::vector<float>(at, at + w);
+            };
+            const std::vector<float> above = copy(y - 1), at = copy(y), below = copy(y + 1);
+            adder.addRow(y, above.data(), at.data(), below.data(),
+                         withFlats ? flatStretches(above, at, below) : std::vector<Blur::Flat>());
+        }
+        QCOMPARE(target, expected);
+    }
 }
 
 void TestNormalMapper::colours_data()

@@ -2,7 +2,6 @@
 
 #include "base/gsettings.h"
 #include "imaging/bevelchain.h"
-#include "imaging/normalmapper.h"
 #include "project/body.h"
 #include "project/propertyangleimage.h"
 #include "project/sprite.h"
@@ -253,10 +252,9 @@ AngleImage FilterCreateRimAlgorithm::run(FilterCreateRim::RimParams params)
     settings.rimHeight = params.rimHeight;
     settings.smoothness = params.smoothness;
     settings.directionUp = params.directionUp;
-    BevelChain::heights(distances, settings, mHeights);
     // The field's one-pixel border is left out.
     AngleImage result = mResults.take(params.normalMap.size());
-    NormalMapper::addHeightSlopes(mHeights, QPoint(1, 1), params.normalMap, result);
+    BevelChain::addSlopes(distances, settings, QPoint(1, 1), params.normalMap, result);
     mResults.keep(result);
     mLastParams.insert(index, params);
     return result;
@@ -264,6 +262,5 @@ AngleImage FilterCreateRimAlgorithm::run(FilterCreateRim::RimParams params)
 
 void FilterCreateRimAlgorithm::releaseBuffers()
 {
-    mHeights = FloatImage();
     mResults.clear();
 }

@@ -101,9 +101,8 @@ private:
     QHash<int, FloatImage> mDistanceFields;
     QHash<int, FilterCreateRim::RimParams> mLastParams;
     int mDistanceFieldsComputed = 0;
-    // While a slider moves, every job needs the same full-size blocks again.
-    // Writing into blocks the process already has costs no fresh pages and no
+    // While a slider moves, every job needs the same full-size block again.
+    // Writing into a block the process already has costs no fresh pages and no
     // filling before the job's own pass.
-    FloatImage mHeights;
     KeptResults mResults;
 };

@@ -4,7 +4,6 @@
 #include "imageio/gqimageenhancements.h"
 #include "imaging/blur.h"
 #include "imaging/emboss.h"
-#include "imaging/freshpixels.h"
 #include "imaging/normalmapper.h"
 #include "project/body.h"
 #include "project/propertyangleimage.h"
@@ -19,6 +18,8 @@
 #include <QLabel>
 #include <QRadioButton>
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 FilterEmboss::FilterEmboss()
@@ -179,25 +180,43 @@ void FilterEmboss::discardClicked()
 AngleImage FilterEmbossAlgorithm::run(FilterEmboss::EmbossParams params)
 {
     const QSize size = params.image.size();
-    FreshPixels::reuseOrAllocate(mHeights, size.width(), size.height());
-    // The relief is written over every sample only where the image needs no
-    // conversion, which could fail; elsewhere the field starts flat.
-    const QImage::Format format = params.image.format();
+    const int w = size.width();
+    // The relief reads 0xAARRGGBB words: any other layout is converted once
+    // here, and where that fails the field stays flat.
+    QImage words = params.image;
+    const QImage::Format format = words.format();
     if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
         && format != QImage::Format_ARGB32_Premultiplied)
-        mHeights.fill(0.0f);
+        words = words.convertToFormat(QImage::Format_ARGB32);
     const double height = params.directionUp ? double(params.embossHeight) : -double(params.embossHeight);
-    Emboss::emboss(params.image, height, mHeights, QRect());
-    Blur::gaussianBlur(mHeights, params.smoothness);
+    // Each row's relief is made as the blur needs it, from a view of that row
+    // alone: the field is never held whole.
+    const Blur::RowSource relief = [&](int y, float* out) {
+        if (words.isNull()) {
+            std::fill_n(out, w, 0.0f);
+            return;
+        }
+        static thread_local FloatImage row;
+        if (row.width() != w || row.height() != 1)
+            row = FloatImage(w, 1, 0.0f);
+        const QImage line(words.constScanLine(y), w, 1, words.bytesPerLine(), words.format());
+        Emboss::emboss(line, height, row, QRect());
+        std::memcpy(out, row.constData(), size_t(w) * sizeof(float));
+    };
 
     AngleImage result = mResults.take(params.normalMap.size());
-    NormalMapper::addHeightSlopes(mHeights, QPoint(0, 0), params.normalMap, result);
+    const NormalMapper::SlopeAdder adder(size, QPoint(0, 0), params.normalMap, result);
+    Blur::gaussianBlur(w, size.height(), relief, params.smoothness > 0 ? double(params.smoothness) : 0.0,
+                       adder.firstRow(), adder.endRow(),
+                       [&](int y, const float* above, const float* at, const float* below,
+                           std::span<const Blur::Flat> flat) {
+                           adder.addRow(y, above, at, below, flat);
+                       });
     mResults.keep(result);
     return result;
 }
 
 void FilterEmbossAlgorithm::releaseBuffers()
 {
-    mHeights = FloatImage();
     mResults.clear();
 }

@@ -84,6 +84,5 @@ public:
     void releaseBuffers();
 
 private:
-    FloatImage mHeights;
     KeptResults mResults;
 };

@@ -60,6 +60,25 @@ AngleImage paintedMap(int w, int h)
     return map;
 }
 
+// The blur's instruction-set levels this processor runs: always the plain one.
+QList<int> instructionSets()
+{
+    QList<int> levels{0};
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+        levels << 1;
+    if (__builtin_cpu_supports("avx512f"))
+        levels << 2;
+    return levels;
+}
+
+struct InstructionSetLimit
+{
+    explicit InstructionSetLimit(int level) : previous(Blur::limitInstructionSet(level)) {}
+    ~InstructionSetLimit() { Blur::limitInstructionSet(previous); }
+    int previous;
+};
+
 } // namespace
 
 class TestBevelFilter : public QObject
@@ -81,6 +100,8 @@ private slots:
     void distanceFieldIsReused();
     void cachedJobMatchesFreshJob_data();
     void cachedJobMatchesFreshJob();
+    void jobsMatchTheStepsOnEveryInstructionSet_data();
+    void jobsMatchTheStepsOnEveryInstructionSet();
     void tileModeKeepsTheBorder();
     void selectionLimitsTheBox();
     void applyDeliversQueuedJobsFirst();
@@ -411,6 +432,55 @@ void TestBevelFilter::cachedJobMatchesFreshJob()
         QCOMPARE(held.at(i), copies.at(2 * i));
     QCOMPARE(copies.at(0), copies.at(2));
     QVERIFY(copies.at(0) != copies.at(1));
+}
+
+void TestBevelFilter::jobsMatchTheStepsOnEveryInstructionSet_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("box");
+    QTest::addColumn<int>("smoothness");
+    // Sizes whose rows split into many bands, and the box a selection cuts out.
+    QTest::newRow("many bands") << QSize(260, 1100) << QRect() << 8;
+    QTest::newRow("many bands, sharp") << QSize(260, 1100) << QRect() << 0;
+    QTest::newRow("many bands, wide blur") << QSize(260, 1100) << QRect() << 40;
+    QTest::newRow("selection box") << QSize(300, 900) << QRect(37, 101, 201, 613) << 8;
+    QTest::newRow("selection at the corner") << QSize(300, 900) << QRect(0, 850, 40, 50) << 5;
+    QTest::newRow("one row") << QSize(300, 1) << QRect() << 8;
+    QTest::newRow("two rows") << QSize(300, 2) << QRect() << 2;
+    QTest::newRow("three rows") << QSize(300, 3) << QRect() << 1;
+    QTest::newRow("narrower than the kernel") << QSize(4, 500) << QRect() << 8;
+}
+
+void TestBevelFilter::jobsMatchTheStepsOnEveryInstructionSet()
+{
+    QFETCH(QSize, size);
+    QFETCH(QRect, box);
+    QFETCH(int, smoothness);
+    const QImage sprite = discSprite(std::max(size.width(), size.height()), std::min(size.width(), size.height()) / 2 - 3)
+                              .copy(QRect(QPoint(0, 0), size));
+    FilterCreateRim::RimParams p;
+    // As the filter cuts a selection: the sprite, mask and map of the box alone.
+    const QRect cut = box.isNull() ? sprite.rect() : box;
+    FloatImage selection(size, 0.0f);
+    for (int y = cut.top(); y <= cut.bottom(); ++y)
+        for (int x = cut.left(); x <= cut.right(); ++x)
+            selection.setPixel(x, y, (x + y) % 7 == 0 ? 0.5f : 1.0f);
+    p.image = sprite.copy(cut);
+    p.boundingBox = cut;
+    p.mask = selection.subImage(cut);
+    p.normalMap = paintedMap(size.width(), size.height()).subImage(cut);
+    p.rimWidth = 20;
+    p.rimHeight = 150;
+    p.smoothness = smoothness;
+    p.bodyIndex = 0;
+    const AngleImage expected = steppedRim(p);
+    for (const int level : instructionSets()) {
+        const InstructionSetLimit limit(level);
+        FilterCreateRimAlgorithm algorithm;
+        QVERIFY2(algorithm.run(p) == expected, qPrintable(QStringLiteral("instruction set %1").arg(level)));
+        // The same job again with the field from the cache.
+        QVERIFY(algorithm.run(p) == expected);
+    }
 }
 
 void TestBevelFilter::tileModeKeepsTheBorder()

@@ -51,6 +51,25 @@ AngleImage steppedEmboss(const FilterEmboss::EmbossParams& p)
     return result;
 }
 
+// The blur's instruction-set levels this processor runs: always the plain one.
+QList<int> instructionSets()
+{
+    QList<int> levels{0};
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+        levels << 1;
+    if (__builtin_cpu_supports("avx512f"))
+        levels << 2;
+    return levels;
+}
+
+struct InstructionSetLimit
+{
+    explicit InstructionSetLimit(int level) : previous(Blur::limitInstructionSet(level)) {}
+    ~InstructionSetLimit() { Blur::limitInstructionSet(previous); }
+    int previous;
+};
+
 } // namespace
 
 class TestEmbossFilter : public QObject
@@ -71,6 +90,8 @@ private slots:
     void settingsPersist();
     void changedSpriteKeepsTheFill();
     void jobsMatchTheSteps();
+    void jobsMatchTheStepsOnEveryInstructionSet_data();
+    void jobsMatchTheStepsOnEveryInstructionSet();
 
 private:
     AngleImage runOnce(FilterEmboss& filter, Body* body, FilterHarness& harness);
@@ -294,6 +315,54 @@ void TestEmbossFilter::jobsMatchTheSteps()
     for (qsizetype i = 0; i < held.size(); ++i)
         QCOMPARE(held.at(i), copies.at(2 * i));
     QVERIFY(copies.at(0) != copies.at(1));
+}
+
+void TestEmbossFilter::jobsMatchTheStepsOnEveryInstructionSet_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("smoothness");
+    QTest::newRow("many bands") << QSize(301, 1100) << int(QImage::Format_ARGB32) << 8;
+    QTest::newRow("many bands, sharp") << QSize(301, 1100) << int(QImage::Format_ARGB32) << 0;
+    QTest::newRow("many bands, converted") << QSize(301, 1100) << int(QImage::Format_RGB888) << 3;
+    QTest::newRow("premultiplied, wide blur") << QSize(200, 600) << int(QImage::Format_ARGB32_Premultiplied) << 40;
+    QTest::newRow("one row") << QSize(300, 1) << int(QImage::Format_RGB32) << 8;
+    QTest::newRow("two rows") << QSize(300, 2) << int(QImage::Format_RGB32) << 2;
+    QTest::newRow("three rows") << QSize(300, 3) << int(QImage::Format_RGB32) << 1;
+    QTest::newRow("narrower than the kernel") << QSize(5, 400) << int(QImage::Format_ARGB32) << 8;
+    QTest::newRow("empty") << QSize(0, 0) << int(QImage::Format_ARGB32) << 8;
+}
+
+void TestEmbossFilter::jobsMatchTheStepsOnEveryInstructionSet()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, format);
+    QFETCH(int, smoothness);
+    // Flat patches, gradients and noise: stretches the blur fills and stretches it computes.
+    QImage sprite(size, QImage::Format_ARGB32);
+    QRandomGenerator rng(quint32(size.width() * 3 + size.height()));
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const int band = (y / 97 + x / 130) % 3;
+            sprite.setPixel(x, y, band == 0   ? qRgba(90, 90, 90, 255)
+                                  : band == 1 ? qRgba(x % 256, y % 256, 40, 200)
+                                              : qRgba(rng.bounded(256), rng.bounded(256), rng.bounded(256), 255));
+        }
+    FilterEmboss::EmbossParams p;
+    p.image = size.isEmpty() ? QImage() : sprite.convertToFormat(QImage::Format(format));
+    p.boundingBox = p.image.rect();
+    p.normalMap = AngleImage(size, Pixel(32700, -32700));
+    if (!size.isEmpty())
+        p.normalMap.setPixel(size.width() / 2, size.height() / 2, Pixel(-5, 5));
+    p.embossHeight = 6.5f;
+    p.smoothness = smoothness;
+    p.bodyIndex = 0;
+    const AngleImage expected = steppedEmboss(p);
+    for (const int level : instructionSets()) {
+        const InstructionSetLimit limit(level);
+        FilterEmbossAlgorithm algorithm;
+        QVERIFY2(algorithm.run(p) == expected, qPrintable(QStringLiteral("instruction set %1").arg(level)));
+    }
 }
 
 #include "tst_embossfilter.moc"
