@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "blurinstructionsets.h"
 
 #include "imaging/angleimage.h"
 #include "imaging/bevelchain.h"
@@ -22,6 +23,9 @@ static QImage realSprite()
     Q_INIT_RESOURCE(lumaretto_shaders);
     return QImage(QStringLiteral(":/startscreen.png"));
 }
+
+using testsupport::blurInstructionSets;
+using testsupport::BlurInstructionSetLimit;
 
 namespace {
 
@@ -115,24 +119,7 @@ FloatImage selection(int w, int h, bool softEdges)
     return mask;
 }
 
-// The blur's instruction-set levels this processor runs: always the plain one.
-QList<int> instructionSets()
-{
-    QList<int> levels{0};
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-        levels << 1;
-    if (__builtin_cpu_supports("avx512f"))
-        levels << 2;
-    return levels;
-}
 
-struct InstructionSetLimit
-{
-    explicit InstructionSetLimit(int level) : previous(Blur::limitInstructionSet(level)) {}
-    ~InstructionSetLimit() { Blur::limitInstructionSet(previous); }
-    int previous;
-};
 
 // Slopes with every component somewhere, extremes included, so the clamping of the sums shows.
 AngleImage randomSlopes(QSize size, quint32 seed)
@@ -315,8 +302,8 @@ void TestBevelChain::normalMapOnEveryInstructionSet()
     s.smoothness = smoothness;
     s.tileMode = tileMode;
     s.directionUp = up;
-    for (const int level : instructionSets()) {
-        const InstructionSetLimit limit(level);
+    for (const int level : blurInstructionSets()) {
+        const BlurInstructionSetLimit limit(level);
         const QImage actual = BevelChain::normalMap(sprite, s);
         const QImage expected = steppedNormalMap(sprite, s);
         QCOMPARE(actual.size(), expected.size());
@@ -480,8 +467,8 @@ void TestBevelChain::slopesMatchSteps()
     s.directionUp = up;
     const AngleImage base = randomSlopes(baseSize, quint32(baseSize.width() + baseSize.height()));
     const QByteArray baseBytes = base.toByteArray();
-    for (const int level : instructionSets()) {
-        const InstructionSetLimit limit(level);
+    for (const int level : blurInstructionSets()) {
+        const BlurInstructionSetLimit limit(level);
         // The two steps, with the full-size heights between them.
         FloatImage heights;
         BevelChain::heights(distances, s, heights);

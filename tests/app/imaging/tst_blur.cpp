@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "blurinstructionsets.h"
 
 #include "imaging/bevelchain.h"
 #include "imaging/blur.h"
@@ -15,6 +16,9 @@
 #include <cstring>
 #include <limits>
 #include <span>
+
+using testsupport::blurInstructionSets;
+using testsupport::BlurInstructionSetLimit;
 
 namespace {
 
@@ -46,17 +50,6 @@ AngleImage randomSlopes(int w, int h, quint32 seed)
     return slopes;
 }
 
-// The instruction-set levels this processor runs: always the plain one.
-QList<int> instructionSets()
-{
-    QList<int> levels{0};
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-        levels << 1;
-    if (__builtin_cpu_supports("avx512f"))
-        levels << 2;
-    return levels;
-}
 
 // Images with stretches of one value, which the blur fills instead of computing.
 enum class Flat {
@@ -173,12 +166,6 @@ FloatImage flatImage(Flat kind, int w, int h)
     return image;
 }
 
-struct InstructionSetLimit
-{
-    explicit InstructionSetLimit(int level) : previous(Blur::limitInstructionSet(level)) {}
-    ~InstructionSetLimit() { Blur::limitInstructionSet(previous); }
-    int previous;
-};
 
 } // namespace
 
@@ -407,8 +394,8 @@ void TestBlur::everyInstructionSetMatchesOpenCV()
     const cv::Mat expectedSlopes = wholeBlur(OpenCVImageConversion::angleImage2Mat(slopes), radius);
     const FloatImage heights = randomHeights(w, h, quint32(w + h * 3));
     const cv::Mat expectedHeights = wholeBlur(OpenCVImageConversion::floatImage2Mat(heights), radius);
-    for (const int level : instructionSets()) {
-        const InstructionSetLimit limit(level);
+    for (const int level : blurInstructionSets()) {
+        const BlurInstructionSetLimit limit(level);
         AngleImage blurredSlopes = slopes;
         Blur::gaussianBlur(blurredSlopes, radius);
         QVERIFY2(std::memcmp(blurredSlopes.constData(), expectedSlopes.data, size_t(w) * h * 4) == 0,
@@ -437,8 +424,8 @@ void TestBlur::extremeSlopes()
         for (int x = 0; x < 70; ++x)
             slopes.setPixel(x, y, AngleImage::Pixel((x / 3) % 2 ? 32767 : -32768, (y / 7) % 2 ? -32768 : 32767));
     const cv::Mat expected = wholeBlur(OpenCVImageConversion::angleImage2Mat(slopes), radius);
-    for (const int level : instructionSets()) {
-        const InstructionSetLimit limit(level);
+    for (const int level : blurInstructionSets()) {
+        const BlurInstructionSetLimit limit(level);
         AngleImage blurred = slopes;
         Blur::gaussianBlur(blurred, radius);
         QVERIFY(std::memcmp(blurred.constData(), expected.data, size_t(70) * 50 * 4) == 0);
@@ -465,8 +452,8 @@ void TestBlur::sparseContentOverSeveralBands()
         for (int x = 0; x < 150; ++x)
             heights.setPixel(x, y, float(rng.bounded(50.0)));
     const cv::Mat expected = wholeBlur(OpenCVImageConversion::floatImage2Mat(heights), 6.0);
-    for (const int level : instructionSets()) {
-        const InstructionSetLimit limit(level);
+    for (const int level : blurInstructionSets()) {
+        const BlurInstructionSetLimit limit(level);
         FloatImage blurred = heights;
         Blur::gaussianBlur(blurred, 6.0);
         QVERIFY(std::memcmp(blurred.constData(), expected.data, size_t(150) * 3000 * sizeof(float)) == 0);
@@ -516,8 +503,8 @@ void TestBlur::flatStretchesMatchOpenCV()
     const FloatImage heights = flatImage(Flat(kind), w, h);
     QCOMPARE(heights.size(), QSize(w, h));
     const cv::Mat expected = wholeBlur(OpenCVImageConversion::floatImage2Mat(heights), radius);
-    for (const int level : instructionSets()) {
-        const InstructionSetLimit limit(level);
+    for (const int level : blurInstructionSets()) {
+        const BlurInstructionSetLimit limit(level);
         FloatImage blurred = heights;
         Blur::gaussianBlur(blurred, radius);
         const float* actual = blurred.constData();
@@ -542,8 +529,8 @@ void TestBlur::flatNotANumber()
         for (int x = 20; x < 180; ++x)
             heights.setPixel(x, y, std::numeric_limits<float>::quiet_NaN());
     const cv::Mat expected = wholeBlur(OpenCVImageConversion::floatImage2Mat(heights), 8.0);
-    for (const int level : instructionSets()) {
-        const InstructionSetLimit limit(level);
+    for (const int level : blurInstructionSets()) {
+        const BlurInstructionSetLimit limit(level);
         FloatImage blurred = heights;
         Blur::gaussianBlur(blurred, 8.0);
         for (int y = 0; y < 150; ++y)
@@ -589,8 +576,8 @@ void TestBlur::bevelHeightsMatchOpenCV()
         const cv::Mat expected = wholeBlur(OpenCVImageConversion::floatImage2Mat(raw), 8.0);
         settings.smoothness = 8;
         const size_t bytes = size_t(raw.width()) * size_t(raw.height()) * sizeof(float);
-        for (const int level : instructionSets()) {
-            const InstructionSetLimit limit(level);
+        for (const int level : blurInstructionSets()) {
+            const BlurInstructionSetLimit limit(level);
             const FloatImage smoothed = BevelChain::heights(distances, settings);
             QCOMPARE(smoothed.size(), raw.size());
             QVERIFY(std::memcmp(smoothed.constData(), expected.data, bytes) == 0);
@@ -667,8 +654,8 @@ void TestBlur::rowsToASinkMatchTheImage()
     };
     const int from = std::max(0, first);
     const int to = std::min(h, end);
-    for (const int level : instructionSets()) {
-        const InstructionSetLimit limit(level);
+    for (const int level : blurInstructionSets()) {
+        const BlurInstructionSetLimit limit(level);
         FloatImage expected;
         Blur::gaussianBlur(w, h, rows, expected, radius);
         auto row = [&](int y) { return expected.constData() + qsizetype(std::clamp(y, 0, h - 1)) * w; };

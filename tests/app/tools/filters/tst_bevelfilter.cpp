@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "blurinstructionsets.h"
 
 #include "filtertestsupport.h"
 
@@ -22,6 +23,9 @@
 
 using namespace testsupport;
 using Pixel = AngleImage::Pixel;
+
+using testsupport::blurInstructionSets;
+using testsupport::BlurInstructionSetLimit;
 
 namespace {
 
@@ -60,24 +64,7 @@ AngleImage paintedMap(int w, int h)
     return map;
 }
 
-// The blur's instruction-set levels this processor runs: always the plain one.
-QList<int> instructionSets()
-{
-    QList<int> levels{0};
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-        levels << 1;
-    if (__builtin_cpu_supports("avx512f"))
-        levels << 2;
-    return levels;
-}
 
-struct InstructionSetLimit
-{
-    explicit InstructionSetLimit(int level) : previous(Blur::limitInstructionSet(level)) {}
-    ~InstructionSetLimit() { Blur::limitInstructionSet(previous); }
-    int previous;
-};
 
 } // namespace
 
@@ -474,8 +461,8 @@ void TestBevelFilter::jobsMatchTheStepsOnEveryInstructionSet()
     p.smoothness = smoothness;
     p.bodyIndex = 0;
     const AngleImage expected = steppedRim(p);
-    for (const int level : instructionSets()) {
-        const InstructionSetLimit limit(level);
+    for (const int level : blurInstructionSets()) {
+        const BlurInstructionSetLimit limit(level);
         FilterCreateRimAlgorithm algorithm;
         QVERIFY2(algorithm.run(p) == expected, qPrintable(QStringLiteral("instruction set %1").arg(level)));
         // The same job again with the field from the cache.

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "blurinstructionsets.h"
 
 #include "filtertestsupport.h"
 
@@ -21,6 +22,9 @@
 
 using namespace testsupport;
 using Pixel = AngleImage::Pixel;
+
+using testsupport::blurInstructionSets;
+using testsupport::BlurInstructionSetLimit;
 
 namespace {
 
@@ -51,24 +55,7 @@ AngleImage steppedEmboss(const FilterEmboss::EmbossParams& p)
     return result;
 }
 
-// The blur's instruction-set levels this processor runs: always the plain one.
-QList<int> instructionSets()
-{
-    QList<int> levels{0};
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-        levels << 1;
-    if (__builtin_cpu_supports("avx512f"))
-        levels << 2;
-    return levels;
-}
 
-struct InstructionSetLimit
-{
-    explicit InstructionSetLimit(int level) : previous(Blur::limitInstructionSet(level)) {}
-    ~InstructionSetLimit() { Blur::limitInstructionSet(previous); }
-    int previous;
-};
 
 } // namespace
 
@@ -358,8 +345,8 @@ void TestEmbossFilter::jobsMatchTheStepsOnEveryInstructionSet()
     p.smoothness = smoothness;
     p.bodyIndex = 0;
     const AngleImage expected = steppedEmboss(p);
-    for (const int level : instructionSets()) {
-        const InstructionSetLimit limit(level);
+    for (const int level : blurInstructionSets()) {
+        const BlurInstructionSetLimit limit(level);
         FilterEmbossAlgorithm algorithm;
         QVERIFY2(algorithm.run(p) == expected, qPrintable(QStringLiteral("instruction set %1").arg(level)));
     }
