@@ -879,6 +879,33 @@ private:
     static inline thread_local size_t sCapacity = 0;
 };
 
+// A band that cannot get its memory must not unwind a borrowed thread: the
+// first failure of any band is kept and thrown once every band has returned.
+class BandFailures
+{
+public:
+    template <class F>
+    void run(F&& f)
+    {
+        try {
+            f();
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(mMutex);
+            if (!mFailure)
+                mFailure = std::current_exception();
+        }
+    }
+    void rethrow() const
+    {
+        if (mFailure)
+            std::rethrow_exception(mFailure);
+    }
+
+private:
+    std::mutex mMutex;
+    std::exception_ptr mFailure;
+};
+
 // Blurs rows [top, end) of an image of w x h pixels of `channels` interleaved
 // samples in place. Rows outside that range are read (as the kernel reaches
 // them) but not written.
@@ -886,7 +913,6 @@ template <class Sample>
 class PlaneBlur
 {
 public:
-
     PlaneBlur(Sample* data, int w, int h, int channels, const Weights& across, const Weights& down, bool smallRows)
         : mData(data), mW(w), mH(h), mChannels(channels), mRowLength(qsizetype(w) * channels), mAcross(across),
           mDown(down), mSmallRows(smallRows), mSimd(simdLevel()),
@@ -929,23 +955,12 @@ public:
             blurBand(0);
             return;
         }
-        // A band that cannot get its memory must not unwind a borrowed thread;
-        // the first failure is thrown here once every band has returned.
-        std::mutex failureMutex;
-        std::exception_ptr failure;
+        BandFailures failures;
         ParallelRows::forEachBand(0, mBands, qint64(1) << 20, [&](int first, int last) {
-            for (int band = first; band < last; ++band) {
-                try {
-                    blurBand(band);
-                } catch (...) {
-                    const std::lock_guard<std::mutex> lock(failureMutex);
-                    if (!failure)
-                        failure = std::current_exception();
-                }
-            }
+            for (int band = first; band < last; ++band)
+                failures.run([&] { blurBand(band); });
         });
-        if (failure)
-            std::rethrow_exception(failure);
+        failures.rethrow();
     }
 
 private:
@@ -1379,10 +1394,9 @@ void Blur::gaussianBlur(int w, int h, const RowSource& rows, double radius, int 
         return;
     if (!(radius > 0)) {
         // The rows as they come, each band with the rows next to it.
-        std::mutex failureMutex;
-        std::exception_ptr failure;
+        BandFailures failures;
         ParallelRows::forEachBand(first, end, w, [&](int top, int bottom) {
-            try {
+            failures.run([&] {
                 const qsizetype stride = ((qsizetype(w) + 15) & ~qsizetype(15)) + 16;
                 Scratch scratch(size_t(stride) * 3);
                 float* ring = scratch.data();
@@ -1411,14 +1425,9 @@ void Blur::gaussianBlur(int w, int h, const RowSource& rows, double radius, int 
                         sink(r, r > 0 ? slot(r - 1) : at, at, r + 1 < h ? slot(r + 1) : at, handed);
                     }
                 }
-            } catch (...) {
-                const std::lock_guard<std::mutex> lock(failureMutex);
-                if (!failure)
-                    failure = std::current_exception();
-            }
+            });
         });
-        if (failure)
-            std::rethrow_exception(failure);
+        failures.rethrow();
         return;
     }
     const int kernel = kernelSizeForRadius(radius);

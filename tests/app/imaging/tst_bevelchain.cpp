@@ -157,6 +157,27 @@ void compareFields(const FloatImage& actual, const FloatImage& expected)
             == 0);
 }
 
+
+// The settings of the current data row's columns width, height, smoothness,
+// up and (where the row has it) tileMode.
+BevelChain::Settings rowSettings(bool withTileMode)
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, smoothness);
+    QFETCH(bool, up);
+    BevelChain::Settings s;
+    s.rimWidth = width;
+    s.rimHeight = height;
+    s.smoothness = smoothness;
+    s.directionUp = up;
+    if (withTileMode) {
+        QFETCH(bool, tileMode);
+        s.tileMode = tileMode;
+    }
+    return s;
+}
+
 } // namespace
 
 class TestBevelChain : public QObject
@@ -256,17 +277,7 @@ void TestBevelChain::normalMapMatchesSteps_data()
 void TestBevelChain::normalMapMatchesSteps()
 {
     QFETCH(QImage, sprite);
-    QFETCH(int, width);
-    QFETCH(int, height);
-    QFETCH(int, smoothness);
-    QFETCH(bool, tileMode);
-    QFETCH(bool, up);
-    BevelChain::Settings s;
-    s.rimWidth = width;
-    s.rimHeight = height;
-    s.smoothness = smoothness;
-    s.tileMode = tileMode;
-    s.directionUp = up;
+    const BevelChain::Settings s = rowSettings(true);
     const QImage actual = BevelChain::normalMap(sprite, s);
     const QImage expected = steppedNormalMap(sprite, s);
     QCOMPARE(actual.size(), expected.size());
@@ -291,17 +302,7 @@ void TestBevelChain::normalMapOnEveryInstructionSet_data()
 void TestBevelChain::normalMapOnEveryInstructionSet()
 {
     QFETCH(QImage, sprite);
-    QFETCH(int, width);
-    QFETCH(int, height);
-    QFETCH(int, smoothness);
-    QFETCH(bool, tileMode);
-    QFETCH(bool, up);
-    BevelChain::Settings s;
-    s.rimWidth = width;
-    s.rimHeight = height;
-    s.smoothness = smoothness;
-    s.tileMode = tileMode;
-    s.directionUp = up;
+    const BevelChain::Settings s = rowSettings(true);
     for (const int level : blurInstructionSets()) {
         const BlurInstructionSetLimit limit(level);
         const QImage actual = BevelChain::normalMap(sprite, s);
@@ -454,17 +455,9 @@ void TestBevelChain::slopesMatchSteps_data()
 void TestBevelChain::slopesMatchSteps()
 {
     QFETCH(FloatImage, distances);
-    QFETCH(int, width);
-    QFETCH(int, height);
-    QFETCH(int, smoothness);
-    QFETCH(bool, up);
     QFETCH(QSize, baseSize);
     QFETCH(QPoint, origin);
-    BevelChain::Settings s;
-    s.rimWidth = width;
-    s.rimHeight = height;
-    s.smoothness = smoothness;
-    s.directionUp = up;
+    const BevelChain::Settings s = rowSettings(false);
     const AngleImage base = randomSlopes(baseSize, quint32(baseSize.width() + baseSize.height()));
     const QByteArray baseBytes = base.toByteArray();
     for (const int level : blurInstructionSets()) {
