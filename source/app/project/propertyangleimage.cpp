@@ -171,12 +171,12 @@ void PropertyAngleImage::restore(const Snapshot& snapshot)
     PropertyByteArray::setValueWithoutUndoAndAnnounceChange(snapshot.bytes);
 }
 
-bool PropertyAngleImage::writePatch(const QRect& area, const AngleImage& patch)
+void PropertyAngleImage::writePatch(const QRect& area, const AngleImage& patch)
 {
     AngleImage target = image();
     if (!target.rect().contains(area) || patch.size() != area.size()) {
         GDebug("PropertyAngleImage", GDebug::Warning) << "undo step does not fit the painted normal map";
-        return false;
+        return;
     }
     // Dropping this property's reference first lets the map be written in
     // place when nobody else holds it; otherwise data() copies it.
@@ -193,7 +193,6 @@ bool PropertyAngleImage::writePatch(const QRect& area, const AngleImage& patch)
                     patch.constData() + qsizetype(y) * area.width(), sizeof(AnglePixel) * size_t(area.width()));
     }
     assignImage(target);
-    return true;
 }
 
 void PropertyAngleImage::setImage(const AngleImage& image, const QString& undoText, const QRect& mayDiffer)
@@ -213,7 +212,7 @@ void PropertyAngleImage::setImage(const AngleImage& image, const QString& undoTe
                                               image));
             return;
         }
-    } else if (mImageIsValue && mImage.size() == image.size() && mImage == image) {
+    } else if (imageIsValue() && mImage.size() == image.size() && mImage == image) {
         return;
     }
     stack->push(new PaintedMapCommand(this, undoText, snapshot(), Snapshot{true, image, QByteArray()}));

@@ -49,9 +49,9 @@ private:
     };
     Snapshot snapshot() const;
     void restore(const Snapshot& snapshot);
-    // Writes a part of the map back; false where the map is no longer of the
+    // Writes a part of the map back; nothing where the map is no longer of the
     // size the part was taken from.
-    bool writePatch(const QRect& area, const AngleImage& patch);
+    void writePatch(const QRect& area, const AngleImage& patch);
     void assignImage(const AngleImage& image);
     // True unless bytes were assigned since the image was.
     bool imageIsValue() const { return mImageIsValue && assignments() == mImageAssignments; }
