@@ -811,6 +811,24 @@ void intersectSpans(std::vector<Span>& spans, const std::vector<Span>& other, st
     spans.swap(scratch);
 }
 
+// The stretches where a finished row and the rows next to it (null where the
+// image ends) hold one finite value, as a sink gets them.
+void sinkFlats(const std::vector<Span>& at, const std::vector<Span>* above, const std::vector<Span>* below,
+               const float* row, std::vector<Span>& common, std::vector<Span>& scratch,
+               std::vector<Blur::Flat>& handed)
+{
+    common = at;
+    if (above && !common.empty())
+        intersectSpans(common, *above, scratch);
+    if (below && !common.empty())
+        intersectSpans(common, *below, scratch);
+    handed.clear();
+    // A finite source may still sum to infinity.
+    for (const Span& span : common)
+        if (std::isfinite(row[span.from]))
+            handed.push_back({span.from, span.to});
+}
+
 // Flat stretches shorter than this are computed: filling them saves less than
 // breaking the vector loops costs.
 constexpr int kMinFlat = 64;
@@ -1253,16 +1271,8 @@ private:
                     const float* below = r + 1 < mH ? outputRow(r + 1) : at;
                     // Equal sources give equal results: spans that agree on
                     // their source agree on what was filled.
-                    common = flatsOf(r);
-                    if (r > 0 && !common.empty())
-                        intersectSpans(common, flatsOf(r - 1), flats.scratch);
-                    if (r + 1 < mH && !common.empty())
-                        intersectSpans(common, flatsOf(r + 1), flats.scratch);
-                    handedFlats.clear();
-                    // A finite source may still sum to infinity.
-                    for (const Span& span : common)
-                        if (std::isfinite(at[span.from]))
-                            handedFlats.push_back({span.from, span.to});
+                    sinkFlats(flatsOf(r), r > 0 ? &flatsOf(r - 1) : nullptr, r + 1 < mH ? &flatsOf(r + 1) : nullptr,
+                              at, common, flats.scratch, handedFlats);
                     (*mSink)(r, above, at, below, handedFlats);
                 }
             } else {
@@ -1413,15 +1423,9 @@ void Blur::gaussianBlur(int w, int h, const RowSource& rows, double radius, int 
                     for (int r = y - 1; r <= y; ++r) {
                         if (r < top || r >= bottom || (r == y && y + 1 < h))
                             continue;
-                        common = runs[r % 3];
-                        if (r > 0 && !common.empty())
-                            intersectSpans(common, runs[(r - 1) % 3], spare);
-                        if (r + 1 < h && !common.empty())
-                            intersectSpans(common, runs[(r + 1) % 3], spare);
-                        handed.clear();
-                        for (const Span& span : common)
-                            handed.push_back({span.from, span.to});
                         const float* at = slot(r);
+                        sinkFlats(runs[r % 3], r > 0 ? &runs[(r - 1) % 3] : nullptr,
+                                  r + 1 < h ? &runs[(r + 1) % 3] : nullptr, at, common, spare, handed);
                         sink(r, r > 0 ? slot(r - 1) : at, at, r + 1 < h ? slot(r + 1) : at, handed);
                     }
                 }
