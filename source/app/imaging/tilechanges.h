@@ -1,0 +1,49 @@
+#pragma once
+
+#include "imaging/angleimage.h"
+
+#include <QRect>
+#include <QRegion>
+
+#include <vector>
+
+// Where a map made from a stored map (its base) may differ from it, in square
+// tiles: a filter's preview usually changes a thin band along the sprite's
+// edges, and whoever shows or rewrites the preview then touches only those
+// tiles. A default object knows nothing: the map may differ anywhere.
+class TileChanges
+{
+public:
+    static constexpr int kTile = 64;
+
+    TileChanges() = default;
+    // Nothing differs yet from base. Holds base, so its block cannot be
+    // reused for another map while this object lives.
+    explicit TileChanges(const AngleImage& base);
+
+    bool isKnown() const { return mKnown; }
+    const AngleImage& base() const { return mBase; }
+    // Both know their changes against one and the same stored map.
+    bool sameBase(const TileChanges& other) const;
+
+    // Marks the tiles holding columns [x0, x1) of row y. Several threads may
+    // mark at once; reading waits until they are done.
+    void markRow(int y, int x0, int x1);
+    void markRect(const QRect& rect);
+    void unite(const TileChanges& other);
+
+    bool isMarked(int column, int row) const;
+    // Whether any of columns [x0, x1) of row y lies in a marked tile.
+    bool anyMarked(int y, int x0, int x1) const;
+    bool isEmpty() const;
+    // The marked tiles, clipped to the map: runs of tiles along a row of
+    // tiles become one rectangle.
+    QRegion region() const;
+
+private:
+    bool mKnown = false;
+    AngleImage mBase;
+    int mColumns = 0;
+    int mRows = 0;
+    std::vector<quint8> mMarks;
+};
