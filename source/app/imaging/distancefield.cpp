@@ -1433,6 +1433,47 @@ void DistanceField::HeightProfile::heights(const float* distances, float* height
     heightsOfRow(distances, heights, count, mWidth, mHeight, mTable.constData(), int(100 * mWidth));
 }
 
+void DistanceField::HeightProfile::flatStretches(const float* distances, int count, int minLength,
+                                                 std::vector<Stretch>& stretches) const
+{
+    stretches.clear();
+    // Kinds of 8 samples: 1 all full, 2 all at the edge, 0 mixed.
+#if defined(__x86_64__) && defined(__GNUC__)
+    const __m128 width = _mm_set1_ps(mWidth);
+    const __m128 zero = _mm_setzero_ps();
+    auto kindOf = [&](int x) {
+        const __m128 a = _mm_loadu_ps(distances + x);
+        const __m128 b = _mm_loadu_ps(distances + x + 4);
+        if ((_mm_movemask_ps(_mm_cmpge_ps(a, width)) & _mm_movemask_ps(_mm_cmpge_ps(b, width))) == 15)
+            return 1;
+        // Not above zero, NaN included.
+        if ((_mm_movemask_ps(_mm_cmpngt_ps(a, zero)) & _mm_movemask_ps(_mm_cmpngt_ps(b, zero))) == 15)
+            return 2;
+        return 0;
+    };
+#else
+    auto kindOf = [&](int x) {
+        bool full = true;
+        bool edge = true;
+        for (int i = 0; i < 8; ++i) {
+            full = full && distances[x + i] >= mWidth;
+            edge = edge && !(distances[x + i] > 0);
+        }
+        return full ? 1 : edge ? 2 : 0;
+    };
+#endif
+    const int chunks = count / 8;
+    for (int c = 0; c < chunks;) {
+        const int kind = kindOf(c * 8);
+        int end = c + 1;
+        while (kind != 0 && end < chunks && kindOf(end * 8) == kind)
+            ++end;
+        if (kind != 0 && (end - c) * 8 >= minLength)
+            stretches.push_back({c * 8, end * 8, kind == 1});
+        c = end;
+    }
+}
+
 FloatImage DistanceField::distanceFieldToHeightField(const FloatImage& distances, float width, float height)
 {
     FloatImage heights;

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QList>
 
+#include <vector>
+
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -65,6 +67,21 @@ public:
     public:
         HeightProfile(float width, float height);
         void heights(const float* distances, float* heights, int count) const;
+
+        // Stretches of distances whose heights are one value: the full height
+        // from the width on, the edge's where no distance is positive.
+        struct Stretch
+        {
+            int from;
+            int to;
+            bool full;
+        };
+        // The stretches of count distances at least minLength long, in order,
+        // into stretches; they start and end at multiples of 8.
+        void flatStretches(const float* distances, int count, int minLength, std::vector<Stretch>& stretches) const;
+        // The heights of those stretches.
+        float fullHeight() const { return mHeight; }
+        float edgeHeight() const { return mTable.isEmpty() ? mHeight : mTable.first(); }
 
     private:
         float mWidth;

@@ -450,31 +450,39 @@ void addSobelRow(int first, int last, int width, const float* above, const float
     rest(bodyEnd, last);
 }
 
-// Base plus slopes of 0: base, clamped to the stored range.
-void clampSlopes(const Pixel* base, Pixel* out, int count)
+// Base plus slopes of 0: base, clamped to the stored range. Returns whether
+// that changed any pixel.
+bool clampSlopes(const Pixel* base, Pixel* out, int count)
 {
     int i = 0;
+    bool clamped = false;
 #if LUMARETTO_SSE2
     const __m128i top = _mm_set1_epi16(SlopeMath::maxStoredSlope);
+    __m128i over = _mm_setzero_si128();
     for (; i + 4 <= count; i += 4) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+        over = _mm_or_si128(over, _mm_cmpgt_epi16(b, top));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_min_epi16(b, top));
     }
+    clamped = _mm_movemask_epi8(over) != 0;
 #endif
-    for (; i < count; ++i)
+    for (; i < count; ++i) {
         out[i] = Pixel(std::min(base[i].x, SlopeMath::maxStoredSlope), std::min(base[i].y, SlopeMath::maxStoredSlope));
+        clamped = clamped || out[i] != base[i];
+    }
+    return clamped;
 }
 
 } // namespace
 
 NormalMapper::SlopeAdder::SlopeAdder(const QSize& fieldSize, const QPoint& origin, const AngleImage& base,
-                                     AngleImage& target)
-    : SlopeAdder(QRect(QPoint(0, 0), fieldSize), origin, base, target, true)
+                                     AngleImage& target, const RowChanges* held, RowChanges* made)
+    : SlopeAdder(QRect(QPoint(0, 0), fieldSize), origin, base, target, true, held, made)
 {
 }
 
 NormalMapper::SlopeAdder::SlopeAdder(const QRect& fieldRect, const QPoint& origin, const AngleImage& base,
-                                     AngleImage& target, bool copyOthers)
+                                     AngleImage& target, bool copyOthers, const RowChanges* held, RowChanges* made)
     : mBase(base) // the caller may hand in base itself as the target: it then gets a block of its own
 {
     // The part of base that receives slopes, and where its slopes start in the field.
@@ -483,12 +491,25 @@ NormalMapper::SlopeAdder::SlopeAdder(const QRect& fieldRect, const QPoint& origi
     mDx = source.left();
     mDy = source.top();
     mFieldWidth = fieldRect.width();
+    if (made) {
+        made->base = base;
+        made->rows.assign(size_t(base.height()), {});
+        mMade = made;
+    }
     if (mArea.isEmpty()) {
         target = base;
         return;
     }
+    const AngleImage::Pixel* kept = target.constData();
     FreshPixels::reuseOrAllocate(target, base.width(), base.height());
     mOut = target.data();
+    // What the block holds is known only while it is the same block, made
+    // from this very base.
+    if (held && held->isKnown() && mOut == kept && held->map == kept && held->base.constData() == base.constData()
+        && held->base.size() == base.size() && held->rows.size() == size_t(base.height()))
+        mHeld = held;
+    if (mMade)
+        mMade->map = mOut;
     if (!copyOthers)
         return;
     const int width = base.width();
@@ -502,21 +523,54 @@ NormalMapper::SlopeAdder::SlopeAdder(const QRect& fieldRect, const QPoint& origi
     copyRows(mArea.bottom() + 1, base.height());
 }
 
+template <class Write>
+void NormalMapper::SlopeAdder::forStale(int y, int from, int to, Write&& write) const
+{
+    if (from >= to)
+        return;
+    if (!mHeld) {
+        write(from, to);
+        return;
+    }
+    const RowChanges::Row& row = mHeld->rows[size_t(y)];
+    for (int i = 0; i < row.count; ++i) {
+        const int a = std::max(row.spans[i].first, from);
+        const int b = std::min(row.spans[i].second, to);
+        if (a < b)
+            write(a, b);
+    }
+}
+
+void NormalMapper::SlopeAdder::noteWritten(int y, int from, int to) const
+{
+    // Each row is written by one thread.
+    if (mMade && from < to)
+        mMade->rows[size_t(y)].add(from, to);
+}
+
+void NormalMapper::SlopeAdder::clampRun(int y, int x, int count) const
+{
+    const qsizetype at = qsizetype(y) * mBase.width() + x;
+    if (clampSlopes(mBase.constData() + at, mOut + at, count))
+        noteWritten(y, x, x + count);
+}
+
 void NormalMapper::SlopeAdder::copyRow(int y, bool clampArea) const
 {
     const int width = mBase.width();
     const Pixel* baseLine = mBase.constData() + qsizetype(y) * width;
     Pixel* outLine = mOut + qsizetype(y) * width;
+    auto copy = [&](int from, int to) {
+        std::memcpy(outLine + from, baseLine + from, sizeof(Pixel) * size_t(to - from));
+    };
     if (!clampArea || y < mArea.top() || y > mArea.bottom()) {
-        std::memcpy(outLine, baseLine, sizeof(Pixel) * size_t(width));
+        forStale(y, 0, width, copy);
         return;
     }
     // A field without all its samples has no slopes: only the clamping remains.
-    const std::vector<Pixel> none(size_t(mArea.width()), Pixel());
-    std::memcpy(outLine, baseLine, sizeof(Pixel) * size_t(mArea.left()));
-    addSlopesRow(baseLine + mArea.left(), none.data(), outLine + mArea.left(), mArea.width());
-    const int after = mArea.right() + 1;
-    std::memcpy(outLine + after, baseLine + after, sizeof(Pixel) * size_t(width - after));
+    forStale(y, 0, mArea.left(), copy);
+    forStale(y, mArea.left(), mArea.right() + 1, [&](int from, int to) { clampRun(y, from, to - from); });
+    forStale(y, mArea.right() + 1, width, copy);
 }
 
 void NormalMapper::SlopeAdder::addRow(int y, const float* above, const float* at, const float* below,
@@ -531,15 +585,21 @@ void NormalMapper::SlopeAdder::addRow(int y, const float* above, const float* at
     const int by = y - mDy;
     const Pixel* baseLine = mBase.constData() + qsizetype(by) * width;
     Pixel* outLine = mOut + qsizetype(by) * width;
-    std::memcpy(outLine, baseLine, sizeof(Pixel) * size_t(mArea.left()));
+    auto copy = [&](int from, int to) {
+        std::memcpy(outLine + from, baseLine + from, sizeof(Pixel) * size_t(to - from));
+    };
+    forStale(by, 0, mArea.left(), copy);
     forFlatStretches(mArea.left() + mDx, mArea.right() + mDx, mFieldWidth, flat, [&](int first, int last, bool level) {
-        if (level)
-            clampSlopes(baseLine + (first - mDx), outLine + (first - mDx), last - first + 1);
-        else
-            addSobelRow(first, last, mFieldWidth, above, at, below, baseLine, outLine, mDx, scratch.data());
+        const int from = first - mDx;
+        const int to = last + 1 - mDx;
+        if (level) {
+            forStale(by, from, to, [&](int x0, int x1) { clampRun(by, x0, x1 - x0); });
+            return;
+        }
+        addSobelRow(first, last, mFieldWidth, above, at, below, baseLine, outLine, mDx, scratch.data());
+        noteWritten(by, from, to);
     });
-    const int after = mArea.right() + 1;
-    std::memcpy(outLine + after, baseLine + after, sizeof(Pixel) * size_t(width - after));
+    forStale(by, mArea.right() + 1, width, copy);
 }
 
 void NormalMapper::addHeightSlopes(const FloatImage& heights, const QPoint& origin, const AngleImage& base,

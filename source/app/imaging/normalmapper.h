@@ -3,9 +3,13 @@
 #include "imaging/angleimage.h"
 #include "imaging/blur.h"
 #include "imaging/floatimage.h"
+#include "imaging/tilechanges.h"
 
 #include <QImage>
 #include <QRect>
+
+#include <utility>
+#include <vector>
 
 // Conversions between height fields, slope images and normal-map colours, and
 // the clean-up of a normal map before export. Stateless: static functions only.
@@ -86,7 +90,14 @@ public:
     public:
         // For a field of fieldSize with all its samples. The rows of base that
         // get no slopes are copied here. Throws OutOfMemoryError.
-        SlopeAdder(const QSize& fieldSize, const QPoint& origin, const AngleImage& base, AngleImage& target);
+        //
+        // held says where target's pixels differ from base now: a block kept
+        // from an earlier result over the same base (and the same field) is
+        // then written only there and where the new slopes land, not all over.
+        // made, if given, receives where the result differs from base; it is
+        // complete once the adder is gone.
+        SlopeAdder(const QSize& fieldSize, const QPoint& origin, const AngleImage& base, AngleImage& target,
+                   const RowChanges* held = nullptr, RowChanges* made = nullptr);
         SlopeAdder(const SlopeAdder&) = delete;
         SlopeAdder& operator=(const SlopeAdder&) = delete;
 
@@ -103,9 +114,16 @@ public:
     private:
         friend class NormalMapper;
         SlopeAdder(const QRect& fieldRect, const QPoint& origin, const AngleImage& base, AngleImage& target,
-                   bool copyOthers);
+                   bool copyOthers, const RowChanges* held = nullptr, RowChanges* made = nullptr);
         // Row y of base without slopes: copied, or with its area clamped.
         void copyRow(int y, bool clampArea) const;
+        // Calls write(x0, x1) for the runs of columns [from, to) of base row y
+        // that target may not hold yet.
+        template <class Write>
+        void forStale(int y, int from, int to, Write&& write) const;
+        // Base clamped into target over count pixels from column x of row y.
+        void clampRun(int y, int x, int count) const;
+        void noteWritten(int y, int from, int to) const;
 
         AngleImage mBase;
         QRect mArea;
@@ -113,6 +131,9 @@ public:
         int mDy = 0;
         int mFieldWidth = 0;
         AngleImage::Pixel* mOut = nullptr;
+        // Known only when target kept its block and it was made from base.
+        const RowChanges* mHeld = nullptr;
+        RowChanges* mMade = nullptr;
     };
 
     // Slopes of a normal-map image; the target takes the image's size.

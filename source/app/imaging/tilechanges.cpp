@@ -100,3 +100,14 @@ QRegion TileChanges::region() const
     region.setRects(rects.constData(), int(rects.size()));
     return region;
 }
+
+TileChanges RowChanges::tiles() const
+{
+    if (!isKnown())
+        return TileChanges();
+    TileChanges tiles(base);
+    for (size_t y = 0; y < rows.size(); ++y)
+        for (int i = 0; i < rows[y].count; ++i)
+            tiles.markRow(int(y), rows[y].spans[i].first, rows[y].spans[i].second);
+    return tiles;
+}

@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QRegion>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 // Where a map made from a stored map (its base) may differ from it, in square
@@ -46,4 +48,37 @@ private:
     int mColumns = 0;
     int mRows = 0;
     std::vector<quint8> mMarks;
+};
+
+// Where a map made from base differs from it, by rows: per row of base, up
+// to kSpans column ranges [from, to) written with values of the map's own, in
+// order (more are merged into the last). Made row by row as the map is
+// written, with no allocation per row; unknown while base is empty.
+struct RowChanges
+{
+    static constexpr int kSpans = 8;
+    struct Row
+    {
+        int count = 0;
+        std::pair<int, int> spans[kSpans];
+
+        // Ranges come in order of their columns.
+        void add(int from, int to)
+        {
+            if (count > 0 && (spans[count - 1].second >= from || count == kSpans)) {
+                spans[count - 1].second = std::max(spans[count - 1].second, to);
+                return;
+            }
+            spans[count++] = {from, to};
+        }
+    };
+
+    // Held: its block stays this map's while these are kept.
+    AngleImage base;
+    // The block they describe, not held: whoever keeps them keeps it with them.
+    const AnglePixel* map = nullptr;
+    std::vector<Row> rows;
+
+    bool isKnown() const { return !base.isEmpty(); }
+    TileChanges tiles() const;
 };

@@ -7,6 +7,7 @@
 #include "imaging/distancefield.h"
 #include "imaging/normalmapper.h"
 #include "imaging/samplesprite.h"
+#include "imaging/tilechanges.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -197,6 +198,9 @@ private slots:
     void limitedFieldKeepsNearDistances();
     void slopesMatchSteps_data();
     void slopesMatchSteps();
+    void keptBlockFollowsEarlierJobs_data();
+    void keptBlockFollowsEarlierJobs();
+    void keptKnowledgeOfAnotherMapIsIgnored();
 };
 
 void TestBevelChain::distanceFieldMatchesSteps_data()
@@ -483,6 +487,127 @@ void TestBevelChain::slopesMatchSteps()
         QVERIFY(alias == expected);
         QCOMPARE(base.toByteArray(), baseBytes);
     }
+}
+
+namespace {
+
+// Whether map equals base outside the columns changes lists for each row, and
+// the tiles cover every listed column.
+bool differsOnlyWhereListed(const AngleImage& map, const AngleImage& base, const RowChanges& changes)
+{
+    if (!changes.isKnown() || changes.rows.size() != size_t(base.height()) || map.size() != base.size())
+        return false;
+    const TileChanges tiles = changes.tiles();
+    for (int y = 0; y < base.height(); ++y) {
+        const RowChanges::Row& row = changes.rows[size_t(y)];
+        int x = 0;
+        for (int i = 0; i <= row.count; ++i) {
+            const int end = i < row.count ? row.spans[i].first : base.width();
+            for (; x < end; ++x)
+                if (!(map.pixel(x, y) == base.pixel(x, y)))
+                    return false;
+            if (i < row.count) {
+                if (!tiles.anyMarked(y, row.spans[i].first, row.spans[i].first + 1)
+                    || !tiles.anyMarked(y, row.spans[i].second - 1, row.spans[i].second))
+                    return false;
+                x = row.spans[i].second;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void TestBevelChain::keptBlockFollowsEarlierJobs_data()
+{
+    slopesMatchSteps_data();
+}
+
+// A slider moving: each job writes into the block of an earlier one, knowing
+// where that differs from the map, and reads only the field's rows where the
+// last job over the same width found no flat heights. Every result must be
+// the fresh job's, bit for bit.
+void TestBevelChain::keptBlockFollowsEarlierJobs()
+{
+    QFETCH(FloatImage, distances);
+    QFETCH(QSize, baseSize);
+    QFETCH(QPoint, origin);
+    const BevelChain::Settings first = rowSettings(false);
+    // Extremes in base: its clamped values differ from it, flat or not.
+    const AngleImage base = randomSlopes(baseSize, quint32(baseSize.width() * 3 + baseSize.height()));
+    QList<BevelChain::Settings> moves;
+    for (int i = 0; i < 7; ++i) {
+        BevelChain::Settings s = first;
+        if (i == 1 || i == 5)
+            s.rimHeight += 37 * i;
+        if (i == 2)
+            s.smoothness = first.smoothness > 0 ? 0 : 3;
+        if (i == 3)
+            s.rimWidth = first.rimWidth / 2 + 1;
+        if (i == 4)
+            s.directionUp = !first.directionUp;
+        moves.append(s);
+    }
+    for (const int level : blurInstructionSets()) {
+        const BlurInstructionSetLimit limit(level);
+        // Two blocks taken in turn, as the preview holds the newest.
+        AngleImage blocks[2];
+        RowChanges changes[2];
+        BevelChain::FieldStretches stretches;
+        for (int step = 0; step < moves.size(); ++step) {
+            const BevelChain::Settings& s = moves.at(step);
+            AngleImage expected;
+            BevelChain::addSlopes(distances, s, origin, base, expected);
+            AngleImage& block = blocks[step % 2];
+            RowChanges made;
+            BevelChain::addSlopes(distances, s, origin, base, block, &changes[step % 2], &made, &stretches);
+            QVERIFY2(block == expected, qPrintable(QStringLiteral("instruction set %1, step %2").arg(level).arg(step)));
+            if (distances.pixels().size() == qsizetype(distances.width()) * distances.height()) {
+                QVERIFY2(differsOnlyWhereListed(block, base, made), qPrintable(QStringLiteral("step %1").arg(step)));
+            } else {
+                QVERIFY(!made.isKnown());
+            }
+            changes[step % 2] = std::move(made);
+        }
+    }
+}
+
+// What is known of a block is used only for the block and the map it was made from.
+void TestBevelChain::keptKnowledgeOfAnotherMapIsIgnored()
+{
+    const FloatImage field = BevelChain::distanceField(SampleSprite::ring(300), FloatImage(), false, 255.0f);
+    const QSize size(field.width() - 2, field.height() - 2);
+    const QPoint origin(1, 1);
+    BevelChain::Settings s;
+    const AngleImage base = randomSlopes(size, 11);
+    AngleImage block;
+    RowChanges made;
+    BevelChain::FieldStretches stretches;
+    BevelChain::addSlopes(field, s, origin, base, block, nullptr, &made, &stretches);
+
+    // Another map of the same size (a painted stroke in between): the block is written whole.
+    const AngleImage other = randomSlopes(size, 12);
+    AngleImage expected;
+    BevelChain::addSlopes(field, s, origin, other, expected);
+    RowChanges next;
+    BevelChain::addSlopes(field, s, origin, other, block, &made, &next, &stretches);
+    QVERIFY(block == expected);
+
+    // Knowledge of one block handed with another block.
+    AngleImage stranger(size, AngleImage::Pixel(7, 7));
+    BevelChain::addSlopes(field, s, origin, other, stranger, &next, nullptr, &stretches);
+    QVERIFY(stranger == expected);
+
+    // Stretches of another field of the same size.
+    const FloatImage shifted = BevelChain::distanceField(SampleSprite::ring(300).transformed(QTransform().rotate(90)),
+                                                         FloatImage(), false, 255.0f);
+    QCOMPARE(shifted.size(), field.size());
+    AngleImage turned;
+    BevelChain::addSlopes(shifted, s, origin, other, turned);
+    AngleImage withStretches;
+    BevelChain::addSlopes(shifted, s, origin, other, withStretches, nullptr, nullptr, &stretches);
+    QVERIFY(withStretches == turned);
 }
 
 LUMARETTO_TEST_CORE_MAIN(TestBevelChain)

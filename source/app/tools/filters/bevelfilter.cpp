@@ -198,7 +198,8 @@ void FilterCreateRim::updatePreview()
     Body* body = mBodies.value(p.bodyIndex);
     if (!body)
         return;
-    emit temporaryNormalMapChanged(body, mWorker->lastResult(), p.boundingBox);
+    const AngleImage result = mWorker->lastResult();
+    emit temporaryNormalMapChanged(body, result, p.boundingBox, mAlgorithm->changesOf(result));
 }
 
 void FilterCreateRim::closeRun()
@@ -243,6 +244,7 @@ AngleImage FilterCreateRimAlgorithm::run(FilterCreateRim::RimParams params)
         // a field paired with the parameters of another image.
         mLastParams.remove(index);
         mDistanceFields.remove(index);
+        mFieldStretches.erase(index);
         distances = computeDistanceField(params);
         ++mDistanceFieldsComputed;
         mDistanceFields.insert(index, distances);
@@ -253,11 +255,21 @@ AngleImage FilterCreateRimAlgorithm::run(FilterCreateRim::RimParams params)
     settings.smoothness = params.smoothness;
     settings.directionUp = params.directionUp;
     // The field's one-pixel border is left out.
-    AngleImage result = mResults.take(params.normalMap.size());
-    BevelChain::addSlopes(distances, settings, QPoint(1, 1), params.normalMap, result);
-    mResults.keep(result);
+    const QPoint origin(1, 1);
+    const QRect key(origin, distances.size());
+    KeptResults::Changes held;
+    AngleImage result = mResults.take(params.normalMap.size(), &held, key);
+    auto made = std::make_shared<RowChanges>();
+    BevelChain::addSlopes(distances, settings, origin, params.normalMap, result, held.get(), made.get(),
+                          &mFieldStretches[index]);
+    mResults.keep(result, made, key);
     mLastParams.insert(index, params);
     return result;
+}
+
+TileChanges FilterCreateRimAlgorithm::changesOf(const AngleImage& result) const
+{
+    return mResults.changesOf(result);
 }
 
 void FilterCreateRimAlgorithm::releaseBuffers()

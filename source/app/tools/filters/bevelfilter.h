@@ -3,6 +3,7 @@
 #include "base/asyncupdatethread.h"
 #include "base/synchronousupdatealgorithm.h"
 #include "imaging/angleimage.h"
+#include "imaging/bevelchain.h"
 #include "imaging/floatimage.h"
 #include "properties/notification/observer.h"
 #include "tools/filters/bodyjobfilter.h"
@@ -12,6 +13,8 @@
 #include <QImage>
 #include <QList>
 #include <QRect>
+
+#include <map>
 
 class Body;
 class FilterCreateRimAlgorithm;
@@ -93,12 +96,18 @@ public:
     // The distance field of the job's image and mask, 1 pixel larger on every side.
     static FloatImage computeDistanceField(const FilterCreateRim::RimParams& params);
 
+    // Where a result of the last jobs may differ from the stored map it was
+    // made from; unknown for any other image. From any thread.
+    TileChanges changesOf(const AngleImage& result) const;
+
     // Lets go of the blocks kept for the next job; the distance fields stay.
     // Only while no job runs.
     void releaseBuffers();
 
 private:
     QHash<int, FloatImage> mDistanceFields;
+    // Where each field's heights are flat for the last width (not copyable).
+    std::map<int, BevelChain::FieldStretches> mFieldStretches;
     QHash<int, FilterCreateRim::RimParams> mLastParams;
     int mDistanceFieldsComputed = 0;
     // While a slider moves, every job needs the same full-size block again.

@@ -2,6 +2,7 @@
 
 #include "imaging/angleimage.h"
 #include "imaging/floatimage.h"
+#include "imaging/tilechanges.h"
 #include "tools/angleimagetool.h"
 
 #include <QList>
@@ -42,7 +43,9 @@ public slots:
 
 signals:
     // An empty changedArea: normalMap is the body's whole map.
-    void temporaryNormalMapChanged(Body* body, AngleImage normalMap, QRect changedArea = QRect());
+    // changes: where normalMap may differ from the stored map it was made from.
+    void temporaryNormalMapChanged(Body* body, AngleImage normalMap, QRect changedArea = QRect(),
+                                   TileChanges changes = TileChanges());
     void commitNormalMaps(const QString& undoText);
     void resetTemporaryNormalMaps();
     void filterClosed();

@@ -10,6 +10,7 @@
 #include "imaging/distancefield.h"
 #include "imaging/normalmapper.h"
 #include "tools/filters/bevelfilter.h"
+#include "imaging/tilechanges.h"
 #include "widgets/gaction.h"
 #include "widgets/gintedit.h"
 
@@ -409,6 +410,15 @@ void TestBevelFilter::cachedJobMatchesFreshJob()
         FilterCreateRimAlgorithm fresh;
         QCOMPARE(fresh.run(p), expected);
         copies.append(result.subImage(result.rect()));
+        // The preview learns where the result differs from the painted map.
+        const TileChanges changes = algorithm.changesOf(result);
+        QVERIFY(changes.isKnown());
+        QVERIFY(changes.base().constData() == p.normalMap.constData());
+        for (int y = 0; y < result.height(); ++y)
+            for (int x = 0; x < result.width(); ++x)
+                if (!(result.pixel(x, y) == p.normalMap.pixel(x, y)))
+                    QVERIFY(changes.anyMarked(y, x, x + 1));
+        QVERIFY(!algorithm.changesOf(copies.last()).isKnown());
         // Every other result is let go, so later jobs may write into its block.
         if (i % 2 == 0)
             held.append(result);
