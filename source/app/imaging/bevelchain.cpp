@@ -4,6 +4,7 @@
 #include "imaging/blur.h"
 #include "imaging/distancefield.h"
 #include "imaging/normalmapper.h"
+#include "imaging/parallelrows.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +25,20 @@ FloatImage BevelChain::distanceField(const QImage& image, const FloatImage& mask
 }
 
 namespace {
+
+// How many rows ahead the scattered reads along a rim are asked for.
+constexpr int kPrefetchRows = 6;
+
+void prefetchRange(const float* from, const float* to)
+{
+#if defined(__SSE2__)
+    for (const char* p = reinterpret_cast<const char*>(from); p < reinterpret_cast<const char*>(to); p += 64)
+        _mm_prefetch(p, _MM_HINT_T0);
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+#endif
+}
 
 // The row fill of a flat stretch, four floats at a time where the plain loop would go one by one.
 void fillRow(float* out, int count, float value)
@@ -72,6 +87,18 @@ void blurredHeights(const FloatImage& distances, const BevelChain::Settings& set
     auto rows = [&](int y, float* out) {
         const float* row = d + qsizetype(y) * w;
         if (known) {
+            // The samples still to read lie scattered along the rim, where the
+            // processor cannot guess them: ask for a later row's early.
+            const int ahead = y + kPrefetchRows;
+            if (ahead < distances.height()) {
+                int from = 0;
+                const float* next = d + qsizetype(ahead) * w;
+                for (const DistanceField::HeightProfile::Stretch& s : (*known)[size_t(ahead)]) {
+                    prefetchRange(next + from, next + s.from);
+                    from = s.to;
+                }
+                prefetchRange(next + from, next + w);
+            }
             int x = 0;
             for (const DistanceField::HeightProfile::Stretch& s : (*known)[size_t(y)]) {
                 profile.heights(row + x, out + x, s.from - x);
@@ -87,6 +114,121 @@ void blurredHeights(const FloatImage& distances, const BevelChain::Settings& set
     };
     Blur::gaussianBlur(w, distances.height(), rows, settings.smoothness > 0 ? double(settings.smoothness) : 0.0, first,
                        end, sink);
+}
+
+using Stretches = std::vector<std::vector<DistanceField::HeightProfile::Stretch>>;
+
+// The slopes where the field is known to be level almost everywhere: the
+// field's rows go in bands of kTile rows, each cut into kTile-wide tiles. A
+// tile whose heights, and those within the blur's reach and the Sobel's
+// around it, come from one kind of stretch is level: no slopes, base stays.
+// Runs of the other tiles are blurred as windows of their own, with that
+// reach around them, which gives the bits of blurring the whole field.
+void addSlopesNearRims(const FloatImage& distances, const BevelChain::Settings& settings, const Stretches& stretches,
+                       const NormalMapper::SlopeAdder& adder)
+{
+    constexpr int tile = 64;
+    const int w = distances.width();
+    const int h = distances.height();
+    const double radius = settings.smoothness > 0 ? double(settings.smoothness) : 0.0;
+    const int reach = radius > 0 ? Blur::kernelSizeForRadius(radius) / 2 : 0;
+    // The blurred heights next to a window, for the Sobel, and their own reach.
+    const int halo = reach + 1;
+    const int tiles = (w + tile - 1) / tile;
+    const int top = adder.firstRow();
+    const int bands = (adder.endRow() - top + tile - 1) / tile;
+    const DistanceField::HeightProfile profile(float(settings.rimWidth), rimHeight(settings));
+    const float full = profile.fullHeight();
+    const float edge = profile.edgeHeight();
+    const float* d = distances.constData();
+
+    // Heights of field row y's columns [from, to), into out.
+    auto heightsOf = [&](int y, int from, int to, float* out) {
+        const float* row = d + qsizetype(y) * w;
+        int x = from;
+        for (const DistanceField::HeightProfile::Stretch& s : stretches[size_t(y)]) {
+            if (s.to <= x)
+                continue;
+            if (s.from >= to)
+                break;
+            if (s.from > x)
+                profile.heights(row + x, out + (x - from), s.from - x);
+            const int end = std::min(s.to, to);
+            fillRow(out + (std::max(s.from, x) - from), end - std::max(s.from, x), s.full ? full : edge);
+            x = end;
+        }
+        if (x < to)
+            profile.heights(row + x, out + (x - from), to - x);
+    };
+
+    constexpr quint8 fullKind = 1;
+    constexpr quint8 edgeKind = 2;
+    constexpr quint8 otherKind = 4;
+    ParallelRows::forEachBand(0, bands, qint64(w) * tile, [&](int firstBand, int endBand) {
+        std::vector<quint8> kinds(static_cast<size_t>(tiles));
+        std::vector<std::pair<int, int>> windows;
+        for (int band = firstBand; band < endBand; ++band) {
+            const int y0 = top + band * tile;
+            const int y1 = std::min(adder.endRow(), y0 + tile);
+            // What each tile's neighbourhood holds.
+            std::fill(kinds.begin(), kinds.end(), quint8(0));
+            auto mark = [&](int from, int to, quint8 kind) {
+                const int first = std::max(0, (from - halo) / tile - 1);
+                const int last = std::min(tiles - 1, (to - 1 + halo) / tile);
+                for (int t = first; t <= last; ++t)
+                    if (t * tile - halo < to && t * tile + tile + halo > from)
+                        kinds[size_t(t)] |= kind;
+            };
+            for (int y = std::max(0, y0 - halo); y < std::min(h, y1 + halo); ++y) {
+                int x = 0;
+                for (const DistanceField::HeightProfile::Stretch& s : stretches[size_t(y)]) {
+                    if (s.from > x)
+                        mark(x, s.from, otherKind);
+                    mark(s.from, s.to, s.full ? fullKind : edgeKind);
+                    x = s.to;
+                }
+                if (x < w)
+                    mark(x, w, otherKind);
+            }
+            windows.clear();
+            for (int t = 0; t < tiles;) {
+                if (kinds[size_t(t)] == fullKind || kinds[size_t(t)] == edgeKind) {
+                    ++t;
+                    continue;
+                }
+                const int start = t;
+                while (t < tiles && kinds[size_t(t)] != fullKind && kinds[size_t(t)] != edgeKind)
+                    ++t;
+                const int from = std::max(start * tile, adder.firstColumn());
+                const int to = std::min(t * tile, adder.endColumn());
+                if (from < to)
+                    windows.emplace_back(from, to);
+            }
+            // The level parts, and base's pixels outside the field.
+            for (int y = y0; y < y1; ++y) {
+                adder.addOutside(y);
+                int x = adder.firstColumn();
+                for (const auto& [from, to] : windows) {
+                    adder.addLevel(y, x, from);
+                    x = to;
+                }
+                adder.addLevel(y, x, adder.endColumn());
+            }
+            for (const auto& [from, to] : windows) {
+                const int left = std::max(0, from - halo);
+                const int right = std::min(w, to + halo);
+                const int upper = std::max(0, y0 - halo);
+                const int lower = std::min(h, y1 + halo);
+                Blur::gaussianBlur(
+                    right - left, lower - upper, [&](int y, float* out) { heightsOf(upper + y, left, right, out); },
+                    radius, y0 - upper, y1 - upper,
+                    [&](int y, const float* above, const float* at, const float* below,
+                        std::span<const Blur::Flat> flat) {
+                        adder.addWindow(upper + y, from, to, left, right - left, above, at, below, flat);
+                    });
+            }
+        }
+    });
 }
 
 } // namespace
@@ -134,6 +276,10 @@ void BevelChain::addSlopes(const FloatImage& distances, const Settings& settings
     }
     const NormalMapper::SlopeAdder adder(distances.size(), origin, base, target, held, made);
     const bool known = stretches && stretches->fits(distances, settings.rimWidth);
+    if (known) {
+        addSlopesNearRims(distances, settings, stretches->mRows, adder);
+        return;
+    }
     const bool find = stretches && !known && stretches->mLastWidth == settings.rimWidth;
     if (stretches)
         stretches->mLastWidth = settings.rimWidth;

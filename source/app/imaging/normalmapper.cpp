@@ -523,6 +523,13 @@ NormalMapper::SlopeAdder::SlopeAdder(const QRect& fieldRect, const QPoint& origi
     copyRows(mArea.bottom() + 1, base.height());
 }
 
+namespace {
+
+// How many rows ahead a kept block's changed runs are asked for.
+constexpr int kPrefetchRows = 6;
+
+} // namespace
+
 template <class Write>
 void NormalMapper::SlopeAdder::forStale(int y, int from, int to, Write&& write) const
 {
@@ -576,11 +583,27 @@ void NormalMapper::SlopeAdder::copyRow(int y, bool clampArea) const
 void NormalMapper::SlopeAdder::addRow(int y, const float* above, const float* at, const float* below,
                                       std::span<const Blur::Flat> flat) const
 {
-    // One row of slopes, indexed by the field's columns, for the columns the vector path leaves.
-    static thread_local std::vector<Pixel> scratch;
-    const size_t columns = size_t(std::max(mFieldWidth, mArea.right() + mDx + 1));
-    if (scratch.size() < columns)
-        scratch.resize(columns);
+    const int by = y - mDy;
+    // Where the last job wrote, this one is likely to write again: those short
+    // runs along the rim are asked for a few rows early.
+    if (mHeld && by + kPrefetchRows <= mArea.bottom()) {
+        const qsizetype ahead = qsizetype(by + kPrefetchRows) * mBase.width();
+        const RowChanges::Row& row = mHeld->rows[size_t(by + kPrefetchRows)];
+        for (int i = 0; i < row.count; ++i) {
+            for (int x = row.spans[i].first; x < row.spans[i].second; x += 16) {
+#if LUMARETTO_SSE2
+                _mm_prefetch(reinterpret_cast<const char*>(mBase.constData() + ahead + x), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(mOut + ahead + x), _MM_HINT_T0);
+#endif
+            }
+        }
+    }
+    addOutside(y);
+    addWindow(y, firstColumn(), endColumn(), 0, mFieldWidth, above, at, below, flat);
+}
+
+void NormalMapper::SlopeAdder::addOutside(int y) const
+{
     const int width = mBase.width();
     const int by = y - mDy;
     const Pixel* baseLine = mBase.constData() + qsizetype(by) * width;
@@ -589,17 +612,37 @@ void NormalMapper::SlopeAdder::addRow(int y, const float* above, const float* at
         std::memcpy(outLine + from, baseLine + from, sizeof(Pixel) * size_t(to - from));
     };
     forStale(by, 0, mArea.left(), copy);
-    forFlatStretches(mArea.left() + mDx, mArea.right() + mDx, mFieldWidth, flat, [&](int first, int last, bool level) {
-        const int from = first - mDx;
-        const int to = last + 1 - mDx;
+    forStale(by, mArea.right() + 1, width, copy);
+}
+
+void NormalMapper::SlopeAdder::addLevel(int y, int from, int to) const
+{
+    const int by = y - mDy;
+    forStale(by, from - mDx, to - mDx, [&](int x0, int x1) { clampRun(by, x0, x1 - x0); });
+}
+
+void NormalMapper::SlopeAdder::addWindow(int y, int from, int to, int rowStart, int rowWidth, const float* above,
+                                         const float* at, const float* below, std::span<const Blur::Flat> flat) const
+{
+    // One row of slopes, indexed by the rows' columns, for the columns the vector path leaves.
+    static thread_local std::vector<Pixel> scratch;
+    if (scratch.size() < size_t(rowWidth))
+        scratch.resize(size_t(rowWidth));
+    const int width = mBase.width();
+    const int by = y - mDy;
+    // Base and target indexed by the rows' columns less mDx.
+    const Pixel* baseLine = mBase.constData() + qsizetype(by) * width + rowStart;
+    Pixel* outLine = mOut + qsizetype(by) * width + rowStart;
+    forFlatStretches(from - rowStart, to - 1 - rowStart, rowWidth, flat, [&](int first, int last, bool level) {
+        const int x0 = first + rowStart;
+        const int x1 = last + 1 + rowStart;
         if (level) {
-            forStale(by, from, to, [&](int x0, int x1) { clampRun(by, x0, x1 - x0); });
+            addLevel(y, x0, x1);
             return;
         }
-        addSobelRow(first, last, mFieldWidth, above, at, below, baseLine, outLine, mDx, scratch.data());
-        noteWritten(by, from, to);
+        addSobelRow(first, last, rowWidth, above, at, below, baseLine, outLine, mDx, scratch.data());
+        noteWritten(by, x0 - mDx, x1 - mDx);
     });
-    forStale(by, mArea.right() + 1, width, copy);
 }
 
 void NormalMapper::addHeightSlopes(const FloatImage& heights, const QPoint& origin, const AngleImage& base,

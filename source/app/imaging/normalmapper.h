@@ -111,6 +111,21 @@ public:
         void addRow(int y, const float* above, const float* at, const float* below,
                     std::span<const Blur::Flat> flat = {}) const;
 
+        // The same in parts, for a caller that makes only windows of rows:
+        // the field's columns of base are [firstColumn(), endColumn()).
+        int firstColumn() const { return mArea.left() + mDx; }
+        int endColumn() const { return mArea.right() + 1 + mDx; }
+        // Row y's pixels of base outside those columns.
+        void addOutside(int y) const;
+        // Row y's field columns [from, to) where the heights are level around
+        // every pixel: no slopes.
+        void addLevel(int y, int from, int to) const;
+        // Row y's field columns [from, to) from rows that hold the field's
+        // columns [rowStart, rowStart + rowWidth), flat stretches counted in
+        // those; every column read lies in them, or past the field's edge.
+        void addWindow(int y, int from, int to, int rowStart, int rowWidth, const float* above, const float* at,
+                       const float* below, std::span<const Blur::Flat> flat) const;
+
     private:
         friend class NormalMapper;
         SlopeAdder(const QRect& fieldRect, const QPoint& origin, const AngleImage& base, AngleImage& target,

@@ -62,14 +62,35 @@ struct RowChanges
         int count = 0;
         std::pair<int, int> spans[kSpans];
 
-        // Ranges come in order of their columns.
+        // Ranges may come in any order; touching ones merge.
         void add(int from, int to)
         {
-            if (count > 0 && (spans[count - 1].second >= from || count == kSpans)) {
-                spans[count - 1].second = std::max(spans[count - 1].second, to);
-                return;
+            int i = 0;
+            while (i < count && spans[i].second < from)
+                ++i;
+            if (i == count || spans[i].first > to) {
+                if (count == kSpans) {
+                    // Full: the range joins its neighbour.
+                    i = std::min(i, count - 1);
+                } else {
+                    for (int j = count; j > i; --j)
+                        spans[j] = spans[j - 1];
+                    spans[i] = {from, to};
+                    ++count;
+                    return;
+                }
             }
-            spans[count++] = {from, to};
+            spans[i] = {std::min(spans[i].first, from), std::max(spans[i].second, to)};
+            // The grown range may now reach the ones after it.
+            int last = i;
+            while (last + 1 < count && spans[last + 1].first <= spans[i].second)
+                ++last;
+            if (last > i) {
+                spans[i].second = std::max(spans[i].second, spans[last].second);
+                for (int j = last + 1; j < count; ++j)
+                    spans[i + 1 + (j - last - 1)] = spans[j];
+                count -= last - i;
+            }
         }
     };
 
