@@ -16,10 +16,11 @@ namespace {
 // that nobody else holds.
 constexpr qsizetype kMaxSpares = 2;
 
-// A stale area of many rectangles is kept as its bounding rectangle beyond
-// this: copying more than needed is still right, and a long stroke of dabs
-// then does not make every later union slower.
-constexpr int kMaxStaleRects = 256;
+// A stale area of more rectangles is kept as its bounding rectangle: copying
+// more than needed is still right, and a long stroke of dabs then does not
+// make every later union slower. A ring of tiles along a sprite's edge at
+// 8192² has about 500.
+constexpr int kMaxStaleRects = 1024;
 
 // Calls piece(rect) for the parts of the region's rectangles inside each band
 // of rows, with the bands shared out as ParallelRows does; begin(first, end)
