@@ -169,9 +169,10 @@ void markAllStale(Buffers& buffers)
 // Makes the current buffer writable without copying it whole where a spare
 // can stand in: the spare is brought up to date inside its stale area
 // and takes current's place, and the old current becomes the newest spare.
-// Without keepContent the caller overwrites the whole buffer: nothing is copied.
+// Without keepContent the caller overwrites the whole buffer: nothing is copied;
+// with it, the caller may name an area it overwrites, which is not copied either.
 template <class Buffers>
-void makeWritable(Buffers& buffers, bool keepContent)
+void makeWritable(Buffers& buffers, bool keepContent, const QRegion& overwritten = QRegion())
 {
     if (isDetached(buffers.current))
         return;
@@ -181,7 +182,7 @@ void makeWritable(Buffers& buffers, bool keepContent)
         if (!isDetached(spare.image) || !fits(spare.image, buffers.current))
             continue;
         if (keepContent)
-            copyArea(buffers.current, spare.image, spare.stale);
+            copyArea(buffers.current, spare.image, spare.stale - overwritten);
         std::swap(buffers.current, spare.image);
         spare.stale = keepContent ? QRegion() : QRegion(buffers.current.rect());
         buffers.spares.append(buffers.spares.takeAt(i));
@@ -301,7 +302,7 @@ std::pair<AngleImage, QImage> NormalMapUpdateAlgorithm::run(NormalMapUpdateParam
     const bool convertsWhole = converted == QRegion(whole);
     if (!converted.isEmpty()) {
         try {
-            makeWritable(mImage, !convertsWhole);
+            makeWritable(mImage, !convertsWhole, converted);
             convertRegion(composed, image, converted, parameters.invertYAxis, parameters.zAxis8Bit);
         } catch (...) {
             markAllStale(mImage);
