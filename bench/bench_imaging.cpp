@@ -9,6 +9,7 @@
 #include "imaging/normalmapper.h"
 #include "imaging/parallelrows.h"
 #include "imaging/samplesprite.h"
+#include "imaging/tilechanges.h"
 #include "project/normalmapprocessor.h"
 #include "project/body.h"
 #include "project/project.h"
@@ -22,8 +23,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -177,6 +180,54 @@ void BM_ProcessorWholeOverlay(benchmark::State& state)
     });
 }
 
+// A copy of base that differs from it only in a ring 40 px wide around the
+// centre, filled with value, with the tiles of that ring marked.
+std::pair<AngleImage, TileChanges> ringOver(const AngleImage& base, Pixel value)
+{
+    AngleImage map = base;
+    TileChanges changes(base);
+    Pixel* p = map.data();
+    const int size = base.width();
+    const double centre = size / 2.0;
+    const double inner = size * 0.35 - 20;
+    const double outer = size * 0.35 + 20;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const double d = std::hypot(x + 0.5 - centre, y + 0.5 - centre);
+            if (d >= inner && d < outer) {
+                p[qsizetype(y) * size + x] = value;
+                changes.markRow(y, x, x + 1);
+            }
+        }
+    }
+    return {map, changes};
+}
+
+// A bevel slider move that says where its map differs from the stored map:
+// only the tiles along the sprite's edge are converted.
+void BM_ProcessorWholeOverlayKnownChanges(benchmark::State& state)
+{
+    const int size = int(state.range(0));
+    ProcessedBody processed(size);
+    NormalMapProcessor& processor = *processed.processor;
+    const AngleImage base = processed.body->paintedNormalMap()->image();
+    const std::pair<AngleImage, TileChanges> maps[2] = {ringOver(base, Pixel(300, -300)),
+                                                        ringOver(base, Pixel(-200, 100))};
+    int step = 0;
+    auto move = [&] {
+        const auto& [map, changes] = maps[step++ % 2];
+        processor.setTemporaryNormalMap(map, QRect(), changes);
+        processor.waitForCompletion();
+    };
+    // The first moves fill the processor's spare buffers.
+    for (int i = 0; i < 4; ++i)
+        move();
+    timeAgainstCopy(state, size_t(size) * size * 4, [&] {
+        move();
+        benchmark::DoNotOptimize(processor.normalMap().constBits());
+    });
+}
+
 // One brush dab: a 64 x 64 temporary map laid over the whole map, which must
 // cost about the dab, not the map. Counter first_ms: the first dab over a
 // new map, which fills the spare buffers.
@@ -269,6 +320,7 @@ BENCHMARK(BM_MaskedAngleOverlay)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmar
 BENCHMARK(BM_ProcessorFullUpdate)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessorUpdateAfterCommit)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessorWholeOverlay)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessorWholeOverlayKnownChanges)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessorOverlayUpdate)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SlopeBlur)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HeightBlur)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -331,7 +331,9 @@ void NormalMapEditorScene::addTool(PaintTool* tool)
 
 void NormalMapEditorScene::addFilter(Filter* filter)
 {
-    connect(filter, &Filter::temporaryNormalMapChanged, this, &NormalMapEditorScene::setTemporaryNormalMap);
+    // Whatever the filter says of its map's changes is passed on.
+    connect(filter, &Filter::temporaryNormalMapChanged, this,
+            [this](Body* body, const auto&... rest) { setTemporaryNormalMap(body, rest...); });
     connect(filter, &Filter::commitNormalMaps, this, &NormalMapEditorScene::commitNormalMaps);
     connect(filter, &Filter::resetTemporaryNormalMaps, this, &NormalMapEditorScene::resetTemporaryNormalMaps);
 }
@@ -441,10 +443,11 @@ void NormalMapEditorScene::setSelectionForCurrentSprite(const FloatImage& mask, 
         mPixelSelectionModel->setSelection(mCurrentSprite->body(), mask, undoText, mergeable);
 }
 
-void NormalMapEditorScene::setTemporaryNormalMap(Body* body, const AngleImage& map, const QRect& rect)
+void NormalMapEditorScene::setTemporaryNormalMap(Body* body, const AngleImage& map, const QRect& rect,
+                                                 const TileChanges& changes)
 {
     if (SpriteItem* item = mSprites.value(body))
-        item->setTempNormalMap(map, rect);
+        item->setTempNormalMap(map, rect, changes);
 }
 
 void NormalMapEditorScene::commitNormalMaps(const QString& undoText)

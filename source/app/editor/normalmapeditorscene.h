@@ -3,6 +3,7 @@
 #include "editor/glgraphicsscene.h"
 #include "imaging/angleimage.h"
 #include "imaging/floatimage.h"
+#include "imaging/tilechanges.h"
 #include "properties/notification/observer.h"
 #include "tools/painttool.h"
 
@@ -99,7 +100,8 @@ public slots:
     void setTempNormalMapForCurrentSprite(const AngleImage& map, const QRect& rect);
     void commitNormalMapForCurrentSprite(const QString& undoText);
     void setSelectionForCurrentSprite(const FloatImage& mask, const QString& undoText, bool mergeable);
-    void setTemporaryNormalMap(Body* body, const AngleImage& map, const QRect& rect);
+    void setTemporaryNormalMap(Body* body, const AngleImage& map, const QRect& rect,
+                               const TileChanges& changes = TileChanges());
     void commitNormalMaps(const QString& undoText);
     void resetTemporaryNormalMaps();
     void pixelSelectionChanged(Body* body, const FloatImage& mask);

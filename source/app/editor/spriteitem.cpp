@@ -23,9 +23,9 @@ SpriteItem::~SpriteItem()
     mBody->sprite()->unregister(this);
 }
 
-void SpriteItem::setTempNormalMap(const AngleImage& map, const QRect& rect)
+void SpriteItem::setTempNormalMap(const AngleImage& map, const QRect& rect, const TileChanges& changes)
 {
-    mProcessor.setTemporaryNormalMap(map, rect);
+    mProcessor.setTemporaryNormalMap(map, rect, changes);
 }
 
 void SpriteItem::resetTempNormalMap()

@@ -3,6 +3,7 @@
 #include "editor/glgraphicssprite.h"
 #include "imaging/angleimage.h"
 #include "imaging/floatimage.h"
+#include "imaging/tilechanges.h"
 #include "project/normalmapprocessor.h"
 #include "properties/notification/observer.h"
 
@@ -28,8 +29,9 @@ public:
     Body* body() const { return mBody; }
     NormalMapProcessor& processor() { return mProcessor; }
 
-    // An empty rectangle stands for the whole map.
-    void setTempNormalMap(const AngleImage& map, const QRect& rect);
+    // An empty rectangle stands for the whole map. Changes known against the
+    // stored map let a whole map convert only where it differs.
+    void setTempNormalMap(const AngleImage& map, const QRect& rect, const TileChanges& changes = TileChanges());
     void resetTempNormalMap();
     // Throws Error when the processor has no good map to write.
     void commitNormalMap(const QString& undoText);

@@ -2,18 +2,21 @@
 
 #include "imaging/angleimage.h"
 #include "imaging/normalmapupdateparams.h"
+#include "imaging/tilechanges.h"
 #include "base/synchronousupdatealgorithm.h"
 
 #include <QImage>
 #include <QList>
 #include <QRect>
+#include <QRegion>
 
 #include <utility>
 
 // The job of a normal-map processor: composes the stored map and the tool's
-// temporary maps, and converts the changed rectangle into colours. Keeps the
+// temporary maps, and converts the changed area into colours. Keeps the
 // composed map and the image between jobs, so overlays convert only what they
-// change.
+// change; a filter's whole previews made from one stored map convert only the
+// tiles where they, or the preview shown before, differ from that map.
 class NormalMapUpdateAlgorithm : public SynchronousUpdateAlgorithm<NormalMapUpdateParams, std::pair<AngleImage, QImage>>
 {
 public:
@@ -34,8 +37,8 @@ private:
         struct Spare
         {
             Image image;
-            // Where the spare may differ from current; null where it does not.
-            QRect stale;
+            // Where the spare may differ from current.
+            QRegion stale;
         };
         Image current;
         QList<Spare> spares;
@@ -44,7 +47,7 @@ private:
     // Results are shared with the processor, the worker and (after a commit)
     // the body, so writing into the last one would copy a whole map. Earlier
     // results that nobody holds any longer are written into instead: each
-    // differs from the current content only inside its stale rectangle, and
+    // differs from the current content only inside its stale area, and
     // bringing that part up to date is all a job has to copy.
     Buffers<AngleImage> mComposed;
     Buffers<QImage> mImage;
@@ -53,4 +56,8 @@ private:
     bool mConverted = false;
     bool mInvertYAxis = false;
     bool mZAxis8Bit = false;
+    // Where the whole overlay the image shows differs from its base, known
+    // only while the image shows that overlay converted whole with the
+    // options above.
+    TileChanges mShownChanges;
 };

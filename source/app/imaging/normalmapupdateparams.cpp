@@ -3,8 +3,9 @@
 NormalMapUpdateParams::NormalMapUpdateParams() = default;
 
 NormalMapUpdateParams::NormalMapUpdateParams(const AngleImage& overlay, const QRect& rect, const FloatImage& selection,
-                                             bool invertYAxis, bool zAxis8Bit)
-    : overlays{overlay}, rectangles{rect}, selection(selection), invertYAxis(invertYAxis), zAxis8Bit(zAxis8Bit)
+                                             bool invertYAxis, bool zAxis8Bit, const TileChanges& changes)
+    : overlays{overlay}, rectangles{rect}, changes{changes}, selection(selection), invertYAxis(invertYAxis),
+      zAxis8Bit(zAxis8Bit)
 {
 }
 

@@ -51,12 +51,29 @@ void NormalMapProcessor::requestFullUpdate()
     mWorker->startUpdate(NormalMapUpdateParams::fullUpdate(stored, mInvertYAxis, mZAxis8Bit));
 }
 
-void NormalMapProcessor::setTemporaryNormalMap(const AngleImage& map, const QRect& rect)
+void NormalMapProcessor::setTemporaryNormalMap(const AngleImage& map, const QRect& rect, const TileChanges& changes)
 {
     const QRect area = rect.isNull() ? map.rect() : rect;
-    // A map smaller than the stored one is written from the rectangle's corner on.
-    mChangedSinceBase |= map.size() == mBaseSize ? area : area.united(QRect(area.topLeft(), map.size()));
-    mWorker->startUpdate(NormalMapUpdateParams(map, area, mPixelSelection, mInvertYAxis, mZAxis8Bit));
+    if (replacesStoredMap(map, area, changes)) {
+        // The map becomes the composed one, and differs from the stored map
+        // only in the changed tiles, whatever was laid over before.
+        mChangedSinceBase = changes.region().boundingRect();
+    } else {
+        // A map smaller than the stored one is written from the rectangle's corner on.
+        mChangedSinceBase |= map.size() == mBaseSize ? area : area.united(QRect(area.topLeft(), map.size()));
+    }
+    mWorker->startUpdate(NormalMapUpdateParams(map, area, mPixelSelection, mInvertYAxis, mZAxis8Bit, changes));
+}
+
+bool NormalMapProcessor::replacesStoredMap(const AngleImage& map, const QRect& area, const TileChanges& changes)
+{
+    if (!changes.isKnown() || !mPixelSelection.isEmpty() || map.size() != mBaseSize || area.size() != mBaseSize)
+        return false;
+    // The body announces every change of its map, which brings a full update
+    // from it, so its map now is the one the overlays are laid over.
+    const AngleImage stored = mBody->paintedNormalMap()->image();
+    return stored.size() == mBaseSize && changes.base().size() == mBaseSize
+           && changes.base().constData() == stored.constData();
 }
 
 void NormalMapProcessor::resetTemporaryNormalMap()

@@ -4,6 +4,7 @@
 #include "base/asyncupdatethread.h"
 #include "imaging/floatimage.h"
 #include "imaging/normalmapupdateparams.h"
+#include "imaging/tilechanges.h"
 #include "properties/notification/observer.h"
 
 #include <QImage>
@@ -37,8 +38,9 @@ public:
     // The composed slopes of the last result: what a commit writes.
     AngleImage slopeMap() const { return mSlopeMap; }
 
-    // A null rectangle stands for the map's own rectangle.
-    void setTemporaryNormalMap(const AngleImage& map, const QRect& rect);
+    // A null rectangle stands for the map's own rectangle. Changes known
+    // against the stored map let a whole map convert only where it differs.
+    void setTemporaryNormalMap(const AngleImage& map, const QRect& rect, const TileChanges& changes = TileChanges());
     void resetTemporaryNormalMap();
     // Waits for every request, then stores the composed slopes in the body
     // under the undo text. Throws Error, changing nothing, when the last
@@ -60,6 +62,9 @@ private slots:
 
 private:
     void requestFullUpdate();
+    // Whether the map replaces the composed map whole and its changes are
+    // known against the body's stored map.
+    bool replacesStoredMap(const AngleImage& map, const QRect& area, const TileChanges& changes);
 
     Body* mBody;
     bool mInvertYAxis;

@@ -10,7 +10,9 @@
 #include "project/project.h"
 #include "project/propertyangleimage.h"
 #include "project/sprite.h"
+#include "imaging/angleimagepainter.h"
 #include "imaging/normalmapper.h"
+#include "imaging/tilechanges.h"
 #include "properties/values/propertyint.h"
 #include "properties/undo/gundostack.h"
 #include "tools/filters/filter.h"
@@ -384,6 +386,37 @@ private slots:
         mProject->undoStack()->undo();
         QCOMPARE(a->paintedNormalMap()->image(), stored);
         QCOMPARE(b->paintedNormalMap()->image(), stored);
+    }
+
+    void filterPreviewsWithKnownChangesReachTheBody()
+    {
+        // Two previews that say where they differ from the stored map, then a
+        // commit: the image shows each exactly, and undo brings the map back.
+        const QSize size(100, 70);
+        AngleImage stored(size, AnglePixel());
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                stored.setPixel(x, y, AnglePixel(qint16(x * 37 % 900 - 450), qint16(y * 53 % 700 - 350)));
+        Body* body = addBody(size, stored);
+        mScene->createSpritesForSelection({body}, mView->glWidget());
+        SpriteItem* item = mScene->currentSprite();
+        AngleImage map;
+        for (const QRect& changed : {QRect(70, 5, 30, 10), QRect(10, 60, 5, 10)}) {
+            map = body->paintedNormalMap()->image();
+            TileChanges changes(map);
+            AngleImagePainter(&map).fillRect<AngleBlendMode::Set>(changed.x(), changed.y(), changed.width(),
+                                                                  changed.height(), AnglePixel(200, -200));
+            changes.markRect(changed);
+            mScene->setTemporaryNormalMap(body, map, QRect(), changes);
+            item->processor().waitForCompletion();
+            QImage expected(size, QImage::Format_RGB32);
+            NormalMapper::angleImageToNormalMap(map, expected);
+            QCOMPARE(item->processor().normalMap(), expected);
+        }
+        mScene->commitNormalMaps(QStringLiteral("Bevel"));
+        QCOMPARE(body->paintedNormalMap()->image(), map);
+        mProject->undoStack()->undo();
+        QCOMPARE(body->paintedNormalMap()->image(), stored);
     }
 
     void moveModeLetsSpritesMoveAndKeepsTheToolOut()

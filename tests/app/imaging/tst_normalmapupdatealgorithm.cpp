@@ -3,8 +3,14 @@
 #include "imaging/angleimagepainter.h"
 #include "imaging/normalmapper.h"
 
-#include <QRandomGenerator>
 #include "imaging/normalmapupdatealgorithm.h"
+#include "imaging/tilechanges.h"
+
+#include <QPointF>
+#include <QRandomGenerator>
+
+#include <cmath>
+#include <utility>
 
 using Pixel = AngleImage::Pixel;
 
@@ -18,6 +24,59 @@ QImage colours(const AngleImage& slopes)
     QImage image(slopes.size(), QImage::Format_RGB32);
     NormalMapper::angleImageToNormalMap(slopes, image);
     return image;
+}
+
+// A copy of base whose pixels inside the ring around centre (radii
+// [inner, outer)) take value, and the tiles of the pixels it changed.
+std::pair<AngleImage, TileChanges> ringOver(const AngleImage& base, QPointF centre, double inner, double outer,
+                                            Pixel value)
+{
+    AngleImage map = base;
+    TileChanges changes(base);
+    for (int y = 0; y < base.height(); ++y)
+        for (int x = 0; x < base.width(); ++x) {
+            const double d = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y());
+            if (d >= inner && d < outer) {
+                map.setPixel(x, y, value);
+                changes.markRow(y, x, x + 1);
+            }
+        }
+    return {map, changes};
+}
+
+AngleImage randomMap(QSize size, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    AngleImage map(size, Pixel());
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            map.setPixel(x, y, Pixel(qint16(rng.bounded(4000) - 2000), qint16(rng.bounded(4000) - 2000)));
+    return map;
+}
+
+QImage colours(const AngleImage& slopes, bool invertYAxis, bool zAxis8Bit)
+{
+    QImage image(slopes.size(), QImage::Format_RGB32);
+    NormalMapper::angleImageToNormalMap(slopes, image, QRect(), invertYAxis, zAxis8Bit);
+    return image;
+}
+
+NormalMapUpdateParams wholeOverlay(const AngleImage& map, const TileChanges& changes, bool options = false)
+{
+    return NormalMapUpdateParams(map, map.rect(), FloatImage(), options, options, changes);
+}
+
+// A ring given by its centre and radii as fractions of the map's size.
+struct Ring
+{
+    double cx, cy, inner, outer;
+};
+
+std::pair<AngleImage, TileChanges> ringOver(const AngleImage& base, const Ring& ring, Pixel value)
+{
+    const double scale = std::min(base.width(), base.height());
+    return ringOver(base, QPointF(ring.cx * base.width(), ring.cy * base.height()), ring.inner * scale,
+                    ring.outer * scale, value);
 }
 
 } // namespace
@@ -38,6 +97,13 @@ private slots:
     void dabsMatchFullRecompute();
     void updateFromTheShownMap();
     void merging();
+    void knownChangesMatchFullConversion_data();
+    void knownChangesMatchFullConversion();
+    void knownChangesAmongOtherUpdates_data();
+    void knownChangesAmongOtherUpdates();
+    void knownChangesConvertOnlyTheirTiles_data();
+    void knownChangesConvertOnlyTheirTiles();
+    void mergingKeepsChanges();
 };
 
 void TestNormalMapUpdateAlgorithm::fullUpdate()
@@ -309,6 +375,262 @@ void TestNormalMapUpdateAlgorithm::merging()
     const NormalMapUpdateParams replaced = algorithm.mergeParameters(queued, full);
     QCOMPARE(replaced.base, full.base);
     QVERIFY(replaced.overlays.isEmpty());
+}
+
+void TestNormalMapUpdateAlgorithm::knownChangesMatchFullConversion_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("held");
+    // Sizes off the tile grid leave part tiles at the right and bottom.
+    QTest::newRow("200x150, results dropped") << QSize(200, 150) << false;
+    QTest::newRow("200x150, results held") << QSize(200, 150) << true;
+    QTest::newRow("whole tiles, held") << QSize(128, 128) << true;
+    QTest::newRow("just past one tile, dropped") << QSize(70, 65) << false;
+    QTest::newRow("just past one tile, held") << QSize(70, 65) << true;
+}
+
+void TestNormalMapUpdateAlgorithm::knownChangesMatchFullConversion()
+{
+    // A filter's previews over one stored map, each saying which tiles it
+    // changed: rings that move, grow, shrink, vanish and reach the edges.
+    // Every result is exactly the full conversion of its map, whether the
+    // caller holds the last result while the next job runs (as the processor
+    // and the scene do: the job then brings a spare up to date) or not.
+    QFETCH(QSize, size);
+    QFETCH(bool, held);
+    const AngleImage base = randomMap(size, 17);
+    NormalMapUpdateAlgorithm algorithm;
+    algorithm.run(NormalMapUpdateParams::fullUpdate(base, false, false));
+    const QList<Ring> rings{
+        {0.5, 0.5, 0.2, 0.3},   {0.55, 0.5, 0.2, 0.3}, {0.55, 0.55, 0.1, 0.45}, {0.55, 0.55, 0.25, 0.27},
+        {0.5, 0.5, 0.0, 0.0},   {0.5, 0.5, 0.0, 0.0},  {0.97, 0.97, 0.0, 0.2},  {1.0, 1.0, 0.0, 0.6},
+        {0.0, 1.0, 0.1, 0.3},   {1.0, 0.0, 0.1, 0.3},  {0.5, 0.5, 0.2, 0.3},    {0.5, 0.5, 0.2, 0.3},
+        {0.3, 0.6, 0.05, 0.08}, {0.5, 0.5, 0.0, 2.0},  {0.5, 0.5, 0.3, 0.31}};
+    std::pair<AngleImage, QImage> previous;
+    QImage previousCopy;
+    for (qsizetype i = 0; i < rings.size(); ++i) {
+        const auto [map, changes] = ringOver(base, rings.at(i), Pixel(qint16(300 - 50 * i), qint16(20 * i)));
+        auto result = algorithm.run(wholeOverlay(map, changes));
+        if (result.first != map)
+            QFAIL(qPrintable(QStringLiteral("slopes differ at step %1").arg(i)));
+        if (result.second != colours(map))
+            QFAIL(qPrintable(QStringLiteral("colours differ at step %1").arg(i)));
+        if (held) {
+            QCOMPARE(previous.second, previousCopy);
+            previous = result;
+            previousCopy = result.second.copy();
+        }
+    }
+}
+
+void TestNormalMapUpdateAlgorithm::knownChangesAmongOtherUpdates_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::newRow("results dropped") << false;
+    QTest::newRow("results held") << true;
+}
+
+void TestNormalMapUpdateAlgorithm::knownChangesAmongOtherUpdates()
+{
+    // Previews with known changes over two stored maps, mixed with previews
+    // whose changes are unknown, other options, full updates, dabs, masked
+    // previews and merged jobs: each result is the full conversion of the map
+    // composed so far.
+    QFETCH(bool, held);
+    QRandomGenerator rng(23);
+    const QSize size(150, 100);
+    const AngleImage bases[2] = {randomMap(size, 1), randomMap(size, 2)};
+    NormalMapUpdateAlgorithm algorithm;
+    AngleImage model = bases[0];
+    bool options = false;
+    algorithm.run(NormalMapUpdateParams::fullUpdate(model, options, options));
+    QList<std::pair<AngleImage, QImage>> kept;
+    QList<QImage> keptCopies;
+    auto randomRing = [&](const AngleImage& base) {
+        const Ring ring{rng.bounded(1.0), rng.bounded(1.0), rng.bounded(0.4), 0.0};
+        return ringOver(base, Ring{ring.cx, ring.cy, ring.inner, ring.inner + rng.bounded(0.3)},
+                        Pixel(qint16(rng.bounded(2000) - 1000), qint16(rng.bounded(2000) - 1000)));
+    };
+    for (int step = 0; step < 120; ++step) {
+        const int kind = int(rng.bounded(9));
+        const AngleImage& base = bases[rng.bounded(4) == 0 ? 1 : 0];
+        NormalMapUpdateParams params;
+        if (kind <= 2) {
+            auto [map, changes] = randomRing(base);
+            model = map;
+            params = wholeOverlay(map, changes, options);
+        } else if (kind == 3) {
+            auto [map, changes] = randomRing(base);
+            model = map;
+            params = wholeOverlay(map, TileChanges(), options);
+        } else if (kind == 4) {
+            options = !options;
+            auto [map, changes] = randomRing(base);
+            model = map;
+            params = wholeOverlay(map, changes, options);
+        } else if (kind == 5) {
+            model = base;
+            params = NormalMapUpdateParams::fullUpdate(base, options, options);
+        } else if (kind == 6) {
+            const QRect r(int(rng.bounded(160)) - 5, int(rng.bounded(110)) - 5, int(rng.bounded(30)) + 1,
+                          int(rng.bounded(30)) + 1);
+            const AngleImage dab(r.size(), Pixel(qint16(rng.bounded(1000)), -7));
+            AngleImagePainter(&model).blit<AngleBlendMode::Set>(r.topLeft(), dab, QRect());
+            params = NormalMapUpdateParams(dab, r, FloatImage(), options, options);
+        } else if (kind == 7) {
+            // A preview through a selection mixes it with the map shown.
+            auto [map, changes] = randomRing(base);
+            FloatImage selection(size.width(), size.height(), 0.0f);
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width() / 2; ++x)
+                    selection.setPixel(x, y, 1.0f);
+            AngleImagePainter painter(&model);
+            painter.setMask(selection);
+            painter.copy(map);
+            params = NormalMapUpdateParams(map, map.rect(), selection, options, options, changes);
+        } else {
+            // Two previews merged into one job, or a dab and then a preview.
+            auto [first, firstChanges] = randomRing(base);
+            auto [second, secondChanges] = randomRing(base);
+            if (rng.bounded(2) == 0) {
+                params = wholeOverlay(first, firstChanges, options);
+            } else {
+                const QRect r(10, 10, 20, 20);
+                params = NormalMapUpdateParams(AngleImage(r.size(), Pixel(5, 5)), r, FloatImage(), options, options);
+            }
+            params = algorithm.mergeParameters(params, wholeOverlay(second, secondChanges, options));
+            model = second;
+        }
+        const auto result = algorithm.run(params);
+        if (result.first != model)
+            QFAIL(qPrintable(QStringLiteral("slopes differ at step %1 (kind %2)").arg(step).arg(kind)));
+        if (result.second != colours(model, options, options))
+            QFAIL(qPrintable(QStringLiteral("colours differ at step %1 (kind %2)").arg(step).arg(kind)));
+        if (held && rng.bounded(2) == 0) {
+            kept.append(result);
+            keptCopies.append(result.second.copy());
+        }
+    }
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        QCOMPARE(kept.at(i).second, keptCopies.at(i));
+}
+
+void TestNormalMapUpdateAlgorithm::knownChangesConvertOnlyTheirTiles_data()
+{
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("same base") << "" << "" << true;
+    QTest::newRow("changes unknown") << "" << "unknown" << false;
+    QTest::newRow("another base") << "" << "another base" << false;
+    QTest::newRow("other y axis") << "" << "y axis" << false;
+    QTest::newRow("other z axis") << "" << "z axis" << false;
+    QTest::newRow("through a selection") << "" << "selection" << false;
+    QTest::newRow("a dab between") << "dab" << "" << false;
+    QTest::newRow("a dab in the preview's job") << "merged dab" << "" << false;
+    QTest::newRow("a full update between") << "full" << "" << false;
+}
+
+void TestNormalMapUpdateAlgorithm::knownChangesConvertOnlyTheirTiles()
+{
+    // A pixel of the image far from both previews' tiles is spoiled behind
+    // the algorithm's back: a preview that converts only its tiles leaves it,
+    // every preview that cannot know what the image shows converts it again.
+    QFETCH(QString, between);
+    QFETCH(QString, next);
+    QFETCH(bool, kept);
+    const AngleImage base = randomMap(QSize(256, 192), 3);
+    NormalMapUpdateAlgorithm algorithm;
+    algorithm.run(NormalMapUpdateParams::fullUpdate(base, false, false));
+    const auto [first, firstChanges] = ringOver(base, QPointF(128, 96), 20, 30, Pixel(300, 0));
+    const auto [second, secondChanges] = ringOver(base, QPointF(128, 96), 22, 28, Pixel(-300, 0));
+    const QPoint far(250, 2);
+    QVERIFY(!firstChanges.isMarked(far.x() / TileChanges::kTile, far.y() / TileChanges::kTile));
+    QVERIFY(!secondChanges.isMarked(far.x() / TileChanges::kTile, far.y() / TileChanges::kTile));
+
+    auto last = algorithm.run(wholeOverlay(first, firstChanges));
+    QCOMPARE(last.second, colours(first));
+    if (between == "dab") {
+        last = algorithm.run(
+            NormalMapUpdateParams(AngleImage(4, 4, Pixel(1, 1)), QRect(100, 100, 4, 4), FloatImage(), false, false));
+    } else if (between == "merged dab") {
+        const NormalMapUpdateParams dab(AngleImage(4, 4, Pixel(1, 1)), QRect(100, 100, 4, 4), FloatImage(), false,
+                                        false);
+        last = algorithm.run(algorithm.mergeParameters(wholeOverlay(first, firstChanges), dab));
+    } else if (between == "full") {
+        last = algorithm.run(NormalMapUpdateParams::fullUpdate(base, false, false));
+    }
+    // Only the algorithm holds its image now, so the next job writes into it.
+    QImage image = last.second;
+    last = {};
+    const quint32 spoiled = 0xff123456u;
+    reinterpret_cast<quint32*>(const_cast<uchar*>(image.constBits()) + far.y() * image.bytesPerLine())[far.x()] =
+        spoiled;
+    image = QImage();
+
+    NormalMapUpdateParams params = wholeOverlay(second, secondChanges);
+    AngleImage expected = second;
+    bool invertYAxis = false;
+    bool zAxis8Bit = false;
+    if (next == "unknown") {
+        params.changes = {TileChanges()};
+    } else if (next == "another base") {
+        // Equal pixels in another block: not the same stored map.
+        TileChanges other(base.subImage(base.rect()));
+        for (const QRect& r : secondChanges.region())
+            other.markRect(r);
+        params.changes = {other};
+    } else if (next == "y axis") {
+        params.invertYAxis = invertYAxis = true;
+    } else if (next == "z axis") {
+        params.zAxis8Bit = zAxis8Bit = true;
+    } else if (next == "selection") {
+        params.selection = FloatImage(base.width(), base.height(), 1.0f);
+    }
+    const auto result = algorithm.run(params);
+    QCOMPARE(result.first, expected);
+    QImage wanted = colours(expected, invertYAxis, zAxis8Bit);
+    if (kept)
+        wanted.setPixel(far, spoiled);
+    QCOMPARE(result.second, wanted);
+}
+
+void TestNormalMapUpdateAlgorithm::mergingKeepsChanges()
+{
+    // Each queued overlay keeps its own changes; a dropped overlay drops them.
+    NormalMapUpdateAlgorithm algorithm;
+    const AngleImage base(130, 70, Pixel());
+    TileChanges first(base);
+    first.markRect(QRect(0, 0, 1, 1));
+    TileChanges second(base);
+    second.markRect(QRect(129, 69, 1, 1));
+    const AngleImage a(1, 1, Pixel(1, 0));
+    const AngleImage whole(130, 70, Pixel(2, 0));
+
+    // An overlay queued without changes, as a caller may build it.
+    NormalMapUpdateParams queued;
+    queued.overlays = {a};
+    queued.rectangles = {QRect(2, 2, 1, 1)};
+    queued = algorithm.mergeParameters(queued,
+                                       NormalMapUpdateParams(whole, QRect(0, 0, 3, 3), FloatImage(), false, false, first));
+    QCOMPARE(queued.overlays.size(), 1);
+    QCOMPARE(queued.changes.size(), 1);
+    QVERIFY(queued.changes.at(0).sameBase(first));
+    QVERIFY(queued.changes.at(0).isMarked(0, 0));
+
+    queued = algorithm.mergeParameters(queued,
+                                       NormalMapUpdateParams(a, QRect(5, 5, 1, 1), FloatImage(), false, false));
+    QCOMPARE(queued.changes.size(), 2);
+    QVERIFY(queued.changes.at(0).isKnown());
+    QVERIFY(!queued.changes.at(1).isKnown());
+
+    queued = algorithm.mergeParameters(queued, NormalMapUpdateParams(whole, whole.rect(), FloatImage(), false, false,
+                                                                     second));
+    QCOMPARE(queued.overlays, QList<AngleImage>{whole});
+    QCOMPARE(queued.changes.size(), 1);
+    QVERIFY(queued.changes.at(0).sameBase(second));
+    QVERIFY(queued.changes.at(0).isMarked(2, 1));
+    QVERIFY(!queued.changes.at(0).isMarked(0, 0));
 }
 
 LUMARETTO_TEST_CORE_MAIN(TestNormalMapUpdateAlgorithm)

@@ -12,7 +12,14 @@
 #include "project/sprite.h"
 #include "properties/undo/gundostack.h"
 
+#include "imaging/tilechanges.h"
+
+#include <QPointF>
+#include <QRandomGenerator>
+
 #include <atomic>
+#include <cmath>
+#include <utility>
 
 using Pixel = AngleImage::Pixel;
 
@@ -55,6 +62,33 @@ bool allPixels(const QImage& image, quint32 colour)
     return !image.isNull();
 }
 
+// A copy of base whose pixels inside the ring around centre take value, and
+// the tiles of the pixels it changed.
+std::pair<AngleImage, TileChanges> ringOver(const AngleImage& base, QPointF centre, double inner, double outer,
+                                            Pixel value)
+{
+    AngleImage map = base;
+    TileChanges changes(base);
+    for (int y = 0; y < base.height(); ++y)
+        for (int x = 0; x < base.width(); ++x) {
+            if (const double d = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y()); d >= inner && d < outer) {
+                map.setPixel(x, y, value);
+                changes.markRow(y, x, x + 1);
+            }
+        }
+    return {map, changes};
+}
+
+AngleImage randomMap(QSize size, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    AngleImage map(size, Pixel());
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            map.setPixel(x, y, Pixel(qint16(rng.bounded(4000) - 2000), qint16(rng.bounded(4000) - 2000)));
+    return map;
+}
+
 } // namespace
 
 class TestNormalMapProcessor : public QObject
@@ -76,6 +110,10 @@ private slots:
     void commitRefusedAfterFailure_data();
     void commitRefusedAfterFailure();
     void commitRefusedWithoutMap();
+    void previewsWithKnownChanges_data();
+    void previewsWithKnownChanges();
+    void knownChangesAgainstAnotherMap();
+    void knownChangesWithOtherUpdates();
 
 private:
     Body* addBody(const QSize& size, const AngleImage& stored);
@@ -367,6 +405,150 @@ void TestNormalMapProcessor::commitRefusedWithoutMap()
     QVERIFY_THROWS_EXCEPTION(Error, processor.copyTemporaryNormalMapToBody(QStringLiteral("paint")));
     QVERIFY(body->paintedNormalMap()->value().isEmpty());
     QCOMPARE(mProject->undoStack()->count(), 0);
+}
+
+void TestNormalMapProcessor::previewsWithKnownChanges_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::newRow("images dropped") << false;
+    QTest::newRow("images held") << true;
+}
+
+void TestNormalMapProcessor::previewsWithKnownChanges()
+{
+    // A filter's slider: whole previews made from the stored map, each with
+    // the tiles it changed, on a map off the tile grid, then a reset, more
+    // previews and a commit. The image is always the full conversion of the
+    // last preview, the commit stores it, and undo and redo are exact.
+    const QSize size(200, 150);
+    const AngleImage stored = randomMap(size, 8);
+    Body* body = addBody(size, stored);
+    NormalMapProcessor processor(body, false, false);
+    processor.waitForCompletion();
+    QFETCH(bool, held);
+    QList<QImage> shown;
+    QList<QImage> shownCopies;
+    const QList<QPointF> centres{QPointF(100, 75), QPointF(110, 80), QPointF(195, 145), QPointF(100, 75),
+                                 QPointF(0, 140)};
+    AngleImage last;
+    for (int round = 0; round < 2; ++round) {
+        for (qsizetype i = 0; i < centres.size(); ++i) {
+            const double inner = 10.0 + 5.0 * double(i);
+            const auto [map, changes] = ringOver(body->paintedNormalMap()->image(), centres.at(i), inner,
+                                                 inner + 12.0 * double(round + 1), Pixel(qint16(40 * i), -90));
+            processor.setTemporaryNormalMap(map, QRect(), changes);
+            processor.waitForCompletion();
+            QCOMPARE(processor.slopeMap(), map);
+            QCOMPARE(processor.normalMap(), coloursOf(map));
+            if (held) {
+                shown.append(processor.normalMap());
+                shownCopies.append(processor.normalMap().copy());
+            }
+            last = map;
+        }
+        if (round == 0) {
+            processor.resetTemporaryNormalMap();
+            processor.waitForCompletion();
+            QCOMPARE(processor.normalMap(), coloursOf(stored));
+        }
+    }
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        QCOMPARE(shown.at(i), shownCopies.at(i));
+
+    processor.copyTemporaryNormalMapToBody(QStringLiteral("Bevel"));
+    processor.waitForCompletion();
+    QCOMPARE(body->paintedNormalMap()->image(), last);
+    QCOMPARE(processor.normalMap(), coloursOf(last));
+    mProject->undoStack()->undo();
+    processor.waitForCompletion();
+    QCOMPARE(body->paintedNormalMap()->image(), stored);
+    QCOMPARE(processor.normalMap(), coloursOf(stored));
+    mProject->undoStack()->redo();
+    processor.waitForCompletion();
+    QCOMPARE(body->paintedNormalMap()->image(), last);
+}
+
+void TestNormalMapProcessor::knownChangesAgainstAnotherMap()
+{
+    // Changes known against a map that is not the stored one (here one that
+    // differs from it in a corner) say nothing about the stored map: the
+    // commit must still keep the corner for undo.
+    const QSize size(130, 70);
+    const AngleImage stored = randomMap(size, 4);
+    Body* body = addBody(size, stored);
+    NormalMapProcessor processor(body, false, false);
+    processor.waitForCompletion();
+    AngleImage other = stored;
+    AngleImagePainter(&other).fillRect<AngleBlendMode::Set>(0, 0, 10, 10, Pixel(500, 500));
+    const auto [map, changes] = ringOver(other, QPointF(100, 40), 5, 15, Pixel(-100, 0));
+    processor.setTemporaryNormalMap(map, QRect(), changes);
+    processor.waitForCompletion();
+    QCOMPARE(processor.normalMap(), coloursOf(map));
+    processor.copyTemporaryNormalMapToBody(QStringLiteral("Bevel"));
+    QCOMPARE(body->paintedNormalMap()->image(), map);
+    mProject->undoStack()->undo();
+    QCOMPARE(body->paintedNormalMap()->image(), stored);
+    mProject->undoStack()->redo();
+    QCOMPARE(body->paintedNormalMap()->image(), map);
+}
+
+void TestNormalMapProcessor::knownChangesWithOtherUpdates()
+{
+    // Known previews mixed with a dab, a selection, a failed job and previews
+    // whose changes are unknown: the image and a commit stay exact.
+    const QSize size(140, 90);
+    const AngleImage stored = randomMap(size, 6);
+    Body* body = addBody(size, stored);
+    auto* algorithm = new FailingAlgorithm;
+    NormalMapProcessor processor(body, false, false, algorithm);
+    processor.waitForCompletion();
+    auto preview = [&](QPointF centre, double inner, Pixel value, bool known) {
+        const auto [map, changes] = ringOver(stored, centre, inner, inner + 10, value);
+        processor.setTemporaryNormalMap(map, QRect(), known ? changes : TileChanges());
+        processor.waitForCompletion();
+        return map;
+    };
+    AngleImage model = preview(QPointF(70, 45), 20, Pixel(100, 0), true);
+    QCOMPARE(processor.normalMap(), coloursOf(model));
+
+    // A dab over the preview, then another preview.
+    const AngleImage dab(3, 3, Pixel(0, 700));
+    processor.setTemporaryNormalMap(dab, QRect(5, 5, 3, 3));
+    processor.waitForCompletion();
+    model = preview(QPointF(72, 45), 20, Pixel(200, 0), true);
+    QCOMPARE(processor.normalMap(), coloursOf(model));
+
+    // A failed preview, and the next one.
+    algorithm->failNext = FailingAlgorithm::Other;
+    preview(QPointF(72, 45), 30, Pixel(300, 0), true);
+    model = preview(QPointF(60, 40), 25, Pixel(400, 0), true);
+    QCOMPARE(processor.normalMap(), coloursOf(model));
+    processor.resetTemporaryNormalMap();
+    model = preview(QPointF(60, 40), 26, Pixel(400, 0), true);
+    QCOMPARE(processor.normalMap(), coloursOf(model));
+
+    // Unknown changes, then known ones again.
+    model = preview(QPointF(10, 10), 5, Pixel(0, -300), false);
+    QCOMPARE(processor.normalMap(), coloursOf(model));
+    model = preview(QPointF(60, 40), 26, Pixel(-400, 0), true);
+    QCOMPARE(processor.normalMap(), coloursOf(model));
+
+    // Through a selection, the preview is mixed with the map shown.
+    FloatImage selection(size.width(), size.height(), 0.0f);
+    for (int x = 0; x < 70; ++x)
+        for (int y = 0; y < size.height(); ++y)
+            selection.setPixel(x, y, 1.0f);
+    processor.setPixelSelection(selection);
+    const AngleImage masked = preview(QPointF(70, 45), 15, Pixel(9, 9), true);
+    AngleImagePainter painter(&model);
+    painter.setMask(selection);
+    painter.copy(masked);
+    QCOMPARE(processor.slopeMap(), model);
+    QCOMPARE(processor.normalMap(), coloursOf(model));
+    processor.copyTemporaryNormalMapToBody(QStringLiteral("Bevel"));
+    QCOMPARE(body->paintedNormalMap()->image(), model);
+    mProject->undoStack()->undo();
+    QCOMPARE(body->paintedNormalMap()->image(), stored);
 }
 
 LUMARETTO_TEST_CORE_MAIN(TestNormalMapProcessor)
