@@ -218,7 +218,9 @@ void BM_BevelSliderUpdate(benchmark::State& state)
         p.rimHeight = p.rimHeight >= 400 ? 25 : p.rimHeight + 1;
         worker.startUpdate(p);
         worker.waitForCompletion();
-        processor.setTemporaryNormalMap(worker.lastResult(), worker.lastResultParameters().boundingBox);
+        const AngleImage result = worker.lastResult();
+        processor.setTemporaryNormalMap(result, worker.lastResultParameters().boundingBox,
+                                        algorithm.changesOf(result));
         processor.waitForCompletion();
     };
     // The first moves compute the distance field and fill the kept buffers.

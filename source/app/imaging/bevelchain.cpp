@@ -145,6 +145,19 @@ void addSlopesNearRims(const FloatImage& distances, const BevelChain::Settings& 
     // Heights of field row y's columns [from, to), into out.
     auto heightsOf = [&](int y, int from, int to, float* out) {
         const float* row = d + qsizetype(y) * w;
+        if (y + kPrefetchRows < h) {
+            const float* next = row + qsizetype(kPrefetchRows) * w;
+            int x = from;
+            for (const DistanceField::HeightProfile::Stretch& s : stretches[size_t(y + kPrefetchRows)]) {
+                if (s.from >= to)
+                    break;
+                if (s.from > x)
+                    prefetchRange(next + x, next + s.from);
+                x = std::max(x, s.to);
+            }
+            if (x < to)
+                prefetchRange(next + x, next + to);
+        }
         int x = from;
         for (const DistanceField::HeightProfile::Stretch& s : stretches[size_t(y)]) {
             if (s.to <= x)
@@ -215,8 +228,13 @@ void addSlopesNearRims(const FloatImage& distances, const BevelChain::Settings& 
                 adder.addLevel(y, x, adder.endColumn());
             }
             for (const auto& [from, to] : windows) {
-                const int left = std::max(0, from - halo);
-                const int right = std::min(w, to + halo);
+                // Windows a multiple of 32 wide, where the field allows, keep
+                // the blur's vector paths busy to the last column.
+                int left = std::max(0, from - halo);
+                int right = std::min(w, to + halo);
+                const int wider = (right - left + 31) / 32 * 32;
+                right = std::min(w, left + wider);
+                left = std::max(0, right - wider);
                 const int upper = std::max(0, y0 - halo);
                 const int lower = std::min(h, y1 + halo);
                 Blur::gaussianBlur(
@@ -225,7 +243,8 @@ void addSlopesNearRims(const FloatImage& distances, const BevelChain::Settings& 
                     [&](int y, const float* above, const float* at, const float* below,
                         std::span<const Blur::Flat> flat) {
                         adder.addWindow(upper + y, from, to, left, right - left, above, at, below, flat);
-                    });
+                    },
+                    true);
             }
         }
     });

@@ -939,6 +939,9 @@ public:
     {
     }
 
+    // One band, in the calling thread.
+    void runAlone() { mAlone = true; }
+
     // Reads the rows from rows instead of the image, which is then only written.
     void readRowsFrom(const Blur::RowSource* rows) { mRows = rows; }
     // Hands the finished rows to sink instead of writing them into the image,
@@ -964,7 +967,7 @@ public:
         // follows the content): smaller ones even out between the threads,
         // for a few more halo rows.
         const int perThread = mSink ? 4 : 2;
-        const int byWork = int(std::clamp<qint64>(work / (qint64(1) << 20), 1, qint64(threads) * perThread));
+        const int byWork = mAlone ? 1 : int(std::clamp<qint64>(work / (qint64(1) << 20), 1, qint64(threads) * perThread));
         mBands = int(std::clamp<qint64>(rows / minRows, 1, byWork));
         mTop = top;
         mEnd = end;
@@ -1072,6 +1075,17 @@ private:
         Known columnValues;
         std::vector<std::pair<int, int>> ranges;
         std::vector<const float*> taps;
+    };
+
+    struct BandLists
+    {
+        std::vector<const float*> taps;
+        std::vector<int> tapSlots;
+        Flats flats;
+        std::vector<float> made;
+        std::vector<Span> outFlats[8];
+        std::vector<Span> common;
+        std::vector<Blur::Flat> handedFlats;
     };
 
     // The row pass over a row of single floats that fills its flat stretches
@@ -1222,19 +1236,30 @@ private:
         float* finished = padded + paddedLength + 16;
         // The row pass may read a vector past the end (into lanes it discards).
         std::fill_n(padded + paddedLength, 16, 0.0f);
-        std::vector<const float*> taps(static_cast<size_t>(ringRows));
-        std::vector<int> tapSlots(static_cast<size_t>(ringRows));
+        // The band's lists are kept per thread: a caller that blurs many small
+        // windows would otherwise spend its time in the allocator's locks.
+        static thread_local BandLists lists;
+        lists.taps.resize(size_t(ringRows));
+        lists.tapSlots.resize(size_t(ringRows));
+        std::vector<const float*>& taps = lists.taps;
+        std::vector<int>& tapSlots = lists.tapSlots;
         const int n = int(mRowLength);
         const float* w = mDown.w.data();
         const bool flat = mFlats;
-        Flats flats;
+        Flats& flats = lists.flats;
+        // Known results belong to one set of weights.
+        flats.rowValues = {};
+        flats.columnValues = {};
         if (flat) {
             flats.ringSpans.resize(size_t(ringRows));
+            for (std::vector<Span>& spans : flats.ringSpans)
+                spans.clear();
             std::fill_n(padded, paddedLength, 0.0f);
         }
 
         // Rows made by mRows, one at a time.
-        std::vector<float> made(mRows ? size_t(n) : 0);
+        std::vector<float>& made = lists.made;
+        made.resize(mRows ? size_t(n) : 0);
         auto source = [&](int row) -> const Sample* {
             if (!mRows)
                 return sourceRow(band, y0, y1, row);
@@ -1254,10 +1279,12 @@ private:
         };
         const qsizetype outStride = mSink ? stride : mRowLength;
         // The stretches each finished row was filled with one value over.
-        std::vector<Span> outFlats[outRows];
+        std::vector<Span>* outFlats = lists.outFlats;
+        for (int i = 0; i < outRows; ++i)
+            outFlats[i].clear();
         auto flatsOf = [&](int y) -> std::vector<Span>& { return outFlats[(y - first) % outRows]; };
-        std::vector<Span> common;
-        std::vector<Blur::Flat> handedFlats;
+        std::vector<Span>& common = lists.common;
+        std::vector<Blur::Flat>& handedFlats = lists.handedFlats;
         auto deliver = [&](int y, int count) {
             if constexpr (std::is_same_v<Sample, float>) {
                 if (!mSink)
@@ -1337,6 +1364,7 @@ private:
     bool mStream;
     const Blur::RowSource* mRows = nullptr;
     const Blur::RowSink* mSink = nullptr;
+    bool mAlone = false;
     int mBands = 1;
     int mTop = 0;
     int mEnd = 0;
@@ -1396,7 +1424,8 @@ void Blur::gaussianBlur(int w, int h, const RowSource& rows, FloatImage& target,
     blur.run(0, h);
 }
 
-void Blur::gaussianBlur(int w, int h, const RowSource& rows, double radius, int first, int end, const RowSink& sink)
+void Blur::gaussianBlur(int w, int h, const RowSource& rows, double radius, int first, int end, const RowSink& sink,
+                        bool alone)
 {
     first = std::max(first, 0);
     end = std::min(end, h);
@@ -1405,7 +1434,7 @@ void Blur::gaussianBlur(int w, int h, const RowSource& rows, double radius, int 
     if (!(radius > 0)) {
         // The rows as they come, each band with the rows next to it.
         BandFailures failures;
-        ParallelRows::forEachBand(first, end, w, [&](int top, int bottom) {
+        ParallelRows::forEachBand(first, end, alone ? 0 : w, [&](int top, int bottom) {
             failures.run([&] {
                 const qsizetype stride = ((qsizetype(w) + 15) & ~qsizetype(15)) + 16;
                 Scratch scratch(size_t(stride) * 3);
@@ -1441,6 +1470,8 @@ void Blur::gaussianBlur(int w, int h, const RowSource& rows, double radius, int 
     PlaneBlur<float> blur(nullptr, w, h, 1, across, down, smallRows);
     blur.readRowsFrom(&rows);
     blur.writeRowsTo(&sink);
+    if (alone)
+        blur.runAlone();
     blur.run(first, end);
 }
 

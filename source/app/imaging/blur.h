@@ -35,9 +35,10 @@ public:
                                        std::span<const Flat> flat)>;
     // The same blur with its rows [first, end) handed to sink as they are
     // finished: the bits of blurring into a target and reading them there,
-    // without a full-size image. Throws std::bad_alloc.
+    // without a full-size image. alone: all in the calling thread, for a
+    // caller that shares its own work out. Throws std::bad_alloc.
     static void gaussianBlur(int w, int h, const RowSource& rows, double radius, int first, int end,
-                             const RowSink& sink);
+                             const RowSink& sink, bool alone = false);
     static int kernelSizeForRadius(double radius);
 
     // The widest vector instructions the blur uses: 0 none, 1 AVX2, 2 AVX-512

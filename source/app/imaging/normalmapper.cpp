@@ -630,6 +630,16 @@ void NormalMapper::SlopeAdder::addWindow(int y, int from, int to, int rowStart, 
         scratch.resize(size_t(rowWidth));
     const int width = mBase.width();
     const int by = y - mDy;
+    // The window's run along the rim a few rows on, asked for early.
+    if (by + kPrefetchRows <= mArea.bottom() && rowWidth < mFieldWidth) {
+        const qsizetype ahead = qsizetype(by + kPrefetchRows) * width;
+        for (int x = from - mDx; x < to - mDx; x += 16) {
+#if LUMARETTO_SSE2
+            _mm_prefetch(reinterpret_cast<const char*>(mBase.constData() + ahead + x), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(mOut + ahead + x), _MM_HINT_T0);
+#endif
+        }
+    }
     // Base and target indexed by the rows' columns less mDx.
     const Pixel* baseLine = mBase.constData() + qsizetype(by) * width + rowStart;
     Pixel* outLine = mOut + qsizetype(by) * width + rowStart;
