@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "changedmaps.h"
 
 #include "imaging/angleimagepainter.h"
 #include "imaging/normalmapper.h"
@@ -16,6 +17,9 @@ using Pixel = AngleImage::Pixel;
 
 namespace {
 
+using testsupport::randomMap;
+using testsupport::ringOver;
+
 const quint32 flat = 0xff8080ffu;
 const quint32 slopeOne = 0xffda80dau; // x slope 1
 
@@ -24,34 +28,6 @@ QImage colours(const AngleImage& slopes)
     QImage image(slopes.size(), QImage::Format_RGB32);
     NormalMapper::angleImageToNormalMap(slopes, image);
     return image;
-}
-
-// A copy of base whose pixels inside the ring around centre (radii
-// [inner, outer)) take value, and the tiles of the pixels it changed.
-std::pair<AngleImage, TileChanges> ringOver(const AngleImage& base, QPointF centre, double inner, double outer,
-                                            Pixel value)
-{
-    AngleImage map = base;
-    TileChanges changes(base);
-    for (int y = 0; y < base.height(); ++y)
-        for (int x = 0; x < base.width(); ++x) {
-            const double d = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y());
-            if (d >= inner && d < outer) {
-                map.setPixel(x, y, value);
-                changes.markRow(y, x, x + 1);
-            }
-        }
-    return {map, changes};
-}
-
-AngleImage randomMap(QSize size, quint32 seed)
-{
-    QRandomGenerator rng(seed);
-    AngleImage map(size, Pixel());
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            map.setPixel(x, y, Pixel(qint16(rng.bounded(4000) - 2000), qint16(rng.bounded(4000) - 2000)));
-    return map;
 }
 
 QImage colours(const AngleImage& slopes, bool invertYAxis, bool zAxis8Bit)

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "changedmaps.h"
 #include "angleimageprinter.h"
 
 #include "imaging/angleimagepainter.h"
@@ -24,6 +25,9 @@
 using Pixel = AngleImage::Pixel;
 
 namespace {
+
+using testsupport::randomMap;
+using testsupport::ringOver;
 
 const quint32 flat = 0xff8080ffu;
 
@@ -60,33 +64,6 @@ bool allPixels(const QImage& image, quint32 colour)
             if (quint32(image.pixel(x, y)) != colour)
                 return false;
     return !image.isNull();
-}
-
-// A copy of base whose pixels inside the ring around centre take value, and
-// the tiles of the pixels it changed.
-std::pair<AngleImage, TileChanges> ringOver(const AngleImage& base, QPointF centre, double inner, double outer,
-                                            Pixel value)
-{
-    AngleImage map = base;
-    TileChanges changes(base);
-    for (int y = 0; y < base.height(); ++y)
-        for (int x = 0; x < base.width(); ++x) {
-            if (const double d = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y()); d >= inner && d < outer) {
-                map.setPixel(x, y, value);
-                changes.markRow(y, x, x + 1);
-            }
-        }
-    return {map, changes};
-}
-
-AngleImage randomMap(QSize size, quint32 seed)
-{
-    QRandomGenerator rng(seed);
-    AngleImage map(size, Pixel());
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            map.setPixel(x, y, Pixel(qint16(rng.bounded(4000) - 2000), qint16(rng.bounded(4000) - 2000)));
-    return map;
 }
 
 } // namespace
