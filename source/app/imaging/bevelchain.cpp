@@ -227,7 +227,9 @@ void addSlopesNearRims(const FloatImage& distances, const BevelChain::Settings& 
                 }
                 adder.addLevel(y, x, adder.endColumn());
             }
-            for (const auto& [from, to] : windows) {
+            for (const std::pair<int, int>& window : windows) {
+                const int from = window.first;
+                const int to = window.second;
                 // Windows a multiple of 32 wide, where the field allows, keep
                 // the blur's vector paths busy to the last column.
                 int left = std::max(0, from - halo);

@@ -24,6 +24,13 @@ using Pixel = AngleImage::Pixel;
 
 namespace {
 
+// How many rows ahead short runs of rows are asked for.
+constexpr int kPrefetchRows = 6;
+
+} // namespace
+
+namespace {
+
 constexpr float slopeScale = 1.0f / 256.0f;
 
 QRect clipped(const QRect& rect, const QRect& whole)
@@ -272,8 +279,21 @@ void NormalMapper::angleImageToNormalMap(const AngleImage& slopes, QImage& targe
     const qsizetype bytesPerLine = target.bytesPerLine();
     const Pixel* in = slopes.constData();
     const int width = slopes.width();
+    // Short runs of rows (a region's tiles) are latency bound: the rows a few
+    // lines on are asked for early. Whole rows stream on their own.
+    const bool ahead = area.width() < width / 2;
     ParallelRows::forEachBand(area.top(), area.bottom() + 1, area.width(), [=](int first, int end) {
         for (int y = first; y < end; ++y) {
+#if LUMARETTO_SSE2
+            if (ahead && y + kPrefetchRows < end) {
+                const Pixel* next = in + qsizetype(y + kPrefetchRows) * width + area.left();
+                const uchar* nextOut = bits + (y + kPrefetchRows) * bytesPerLine + area.left() * 4;
+                for (int x = 0; x < area.width(); x += 16) {
+                    _mm_prefetch(reinterpret_cast<const char*>(next + x), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(nextOut + x * 4), _MM_HINT_T0);
+                }
+            }
+#endif
             slopesToColorsRow(in + qsizetype(y) * width + area.left(),
                               reinterpret_cast<quint32*>(bits + y * bytesPerLine) + area.left(), area.width(),
                               invertYAxis, zAxis8Bit);
@@ -522,13 +542,6 @@ NormalMapper::SlopeAdder::SlopeAdder(const QRect& fieldRect, const QPoint& origi
     copyRows(0, mArea.top());
     copyRows(mArea.bottom() + 1, base.height());
 }
-
-namespace {
-
-// How many rows ahead a kept block's changed runs are asked for.
-constexpr int kPrefetchRows = 6;
-
-} // namespace
 
 template <class Write>
 void NormalMapper::SlopeAdder::forStale(int y, int from, int to, Write&& write) const
