@@ -561,6 +561,25 @@ void NormalMapper::SlopeAdder::forStale(int y, int from, int to, Write&& write) 
     }
 }
 
+void NormalMapper::SlopeAdder::prefetchWritten(int y, int from, int to) const
+{
+    // Where the last job wrote, this one is likely to write again: those
+    // short runs along the rim are asked for a few rows early, the rest of
+    // the row is not needed.
+    if (!mHeld || y > mArea.bottom())
+        return;
+    const qsizetype at = qsizetype(y) * mBase.width();
+    const RowChanges::Row& row = mHeld->rows[size_t(y)];
+    for (int i = 0; i < row.count; ++i) {
+        for (int x = std::max(row.spans[i].first, from); x < std::min(row.spans[i].second, to); x += 16) {
+#if LUMARETTO_SSE2
+            _mm_prefetch(reinterpret_cast<const char*>(mBase.constData() + at + x), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(mOut + at + x), _MM_HINT_T0);
+#endif
+        }
+    }
+}
+
 void NormalMapper::SlopeAdder::noteWritten(int y, int from, int to) const
 {
     // Each row is written by one thread.
@@ -597,20 +616,7 @@ void NormalMapper::SlopeAdder::addRow(int y, const float* above, const float* at
                                       std::span<const Blur::Flat> flat) const
 {
     const int by = y - mDy;
-    // Where the last job wrote, this one is likely to write again: those short
-    // runs along the rim are asked for a few rows early.
-    if (mHeld && by + kPrefetchRows <= mArea.bottom()) {
-        const qsizetype ahead = qsizetype(by + kPrefetchRows) * mBase.width();
-        const RowChanges::Row& row = mHeld->rows[size_t(by + kPrefetchRows)];
-        for (int i = 0; i < row.count; ++i) {
-            for (int x = row.spans[i].first; x < row.spans[i].second; x += 16) {
-#if LUMARETTO_SSE2
-                _mm_prefetch(reinterpret_cast<const char*>(mBase.constData() + ahead + x), _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(mOut + ahead + x), _MM_HINT_T0);
-#endif
-            }
-        }
-    }
+    prefetchWritten(by + kPrefetchRows, 0, mBase.width());
     addOutside(y);
     addWindow(y, firstColumn(), endColumn(), 0, mFieldWidth, above, at, below, flat);
 }
@@ -643,16 +649,8 @@ void NormalMapper::SlopeAdder::addWindow(int y, int from, int to, int rowStart, 
         scratch.resize(size_t(rowWidth));
     const int width = mBase.width();
     const int by = y - mDy;
-    // The window's run along the rim a few rows on, asked for early.
-    if (by + kPrefetchRows <= mArea.bottom() && rowWidth < mFieldWidth) {
-        const qsizetype ahead = qsizetype(by + kPrefetchRows) * width;
-        for (int x = from - mDx; x < to - mDx; x += 16) {
-#if LUMARETTO_SSE2
-            _mm_prefetch(reinterpret_cast<const char*>(mBase.constData() + ahead + x), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(mOut + ahead + x), _MM_HINT_T0);
-#endif
-        }
-    }
+    if (rowWidth < mFieldWidth)
+        prefetchWritten(by + kPrefetchRows, from - mDx, to - mDx);
     // Base and target indexed by the rows' columns less mDx.
     const Pixel* baseLine = mBase.constData() + qsizetype(by) * width + rowStart;
     Pixel* outLine = mOut + qsizetype(by) * width + rowStart;

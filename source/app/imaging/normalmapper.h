@@ -139,6 +139,7 @@ public:
         // Base clamped into target over count pixels from column x of row y.
         void clampRun(int y, int x, int count) const;
         void noteWritten(int y, int from, int to) const;
+        void prefetchWritten(int y, int from, int to) const;
 
         AngleImage mBase;
         QRect mArea;
