@@ -63,18 +63,17 @@ float rimHeight(const BevelChain::Settings& settings)
     return settings.directionUp ? height : -height;
 }
 
+using Stretches = std::vector<std::vector<DistanceField::HeightProfile::Stretch>>;
+
 // The heights of a field with all its samples, smoothed, handed to sink row
 // by row from first to end: each thread's band is made and used while it is
-// in the cache.
+// in the cache. found, if given, receives each row's flat stretches.
 void blurredHeights(const FloatImage& distances, const BevelChain::Settings& settings, int first, int end,
-                    const Blur::RowSink& sink, const std::vector<std::vector<DistanceField::HeightProfile::Stretch>>* known = nullptr,
-                    std::vector<std::vector<DistanceField::HeightProfile::Stretch>>* found = nullptr)
+                    const Blur::RowSink& sink, Stretches* found = nullptr)
 {
     const int w = distances.width();
     const DistanceField::HeightProfile profile(float(settings.rimWidth), rimHeight(settings));
     const float* d = distances.constData();
-    const float full = profile.fullHeight();
-    const float edge = profile.edgeHeight();
     // Shorter ones are not worth a separate call.
     constexpr int minStretch = 64;
     // The blur asks for a row again at the edges of its bands: the first to
@@ -86,28 +85,6 @@ void blurredHeights(const FloatImage& distances, const BevelChain::Settings& set
     }
     auto rows = [&](int y, float* out) {
         const float* row = d + qsizetype(y) * w;
-        if (known) {
-            // The samples still to read lie scattered along the rim, where the
-            // processor cannot guess them: ask for a later row's early.
-            const int ahead = y + kPrefetchRows;
-            if (ahead < distances.height()) {
-                int from = 0;
-                const float* next = d + qsizetype(ahead) * w;
-                for (const DistanceField::HeightProfile::Stretch& s : (*known)[size_t(ahead)]) {
-                    prefetchRange(next + from, next + s.from);
-                    from = s.to;
-                }
-                prefetchRange(next + from, next + w);
-            }
-            int x = 0;
-            for (const DistanceField::HeightProfile::Stretch& s : (*known)[size_t(y)]) {
-                profile.heights(row + x, out + x, s.from - x);
-                fillRow(out + s.from, s.to - s.from, s.full ? full : edge);
-                x = s.to;
-            }
-            profile.heights(row + x, out + x, w - x);
-            return;
-        }
         profile.heights(row, out, w);
         if (found && !taken[size_t(y)].exchange(true))
             profile.flatStretches(row, w, minStretch, (*found)[size_t(y)]);
@@ -116,7 +93,6 @@ void blurredHeights(const FloatImage& distances, const BevelChain::Settings& set
                        end, sink);
 }
 
-using Stretches = std::vector<std::vector<DistanceField::HeightProfile::Stretch>>;
 
 // The slopes where the field is known to be level almost everywhere: the
 // field's rows go in bands of kTile rows, each cut into kTile-wide tiles. A
@@ -304,13 +280,13 @@ void BevelChain::addSlopes(const FloatImage& distances, const Settings& settings
     const bool find = stretches && !known && stretches->mLastWidth == settings.rimWidth;
     if (stretches)
         stretches->mLastWidth = settings.rimWidth;
-    std::vector<std::vector<DistanceField::HeightProfile::Stretch>> found;
+    Stretches found;
     blurredHeights(
         distances, settings, adder.firstRow(), adder.endRow(),
         [&](int y, const float* above, const float* at, const float* below, std::span<const Blur::Flat> flat) {
             adder.addRow(y, above, at, below, flat);
         },
-        known ? &stretches->mRows : nullptr, find ? &found : nullptr);
+        find ? &found : nullptr);
     // A row the blur did not read has no stretches: it is read in full.
     if (find) {
         stretches->mField = distances;
