@@ -54,6 +54,23 @@ Weights gaussianWeights(int kernel, double sigma, bool skip)
     return weights;
 }
 
+// Both directions' weights for a radius, and whether single-channel rows take
+// OpenCV's filter for three or five weights.
+struct PlaneWeights
+{
+    Weights across;
+    Weights down;
+    bool smallRows = false;
+};
+
+PlaneWeights planeWeights(int w, int h, double radius)
+{
+    const int kernel = Blur::kernelSizeForRadius(radius);
+    PlaneWeights weights{gaussianWeights(kernel, radius / 2, w == 1), gaussianWeights(kernel, radius / 2, h == 1)};
+    weights.smallRows = weights.across.size() > 1 && weights.across.size() <= 5;
+    return weights;
+}
+
 // ---------------------------------------------------------------------------
 // Row and column passes. Every variant computes each value with the same
 // operations in the same order, so the vector widths give the same bits.
@@ -1390,15 +1407,11 @@ void Blur::gaussianBlur(FloatImage& image, double radius)
         return;
     const int w = image.width();
     const int h = image.height();
-    const int kernel = kernelSizeForRadius(radius);
-
     // A bevel's heights are 0 all around the sprite and its full height inside:
     // the flat stretches make those rows cheap, and rows of +0 far from anything
     // else are read but not written.
-    const Weights across = gaussianWeights(kernel, radius / 2, w == 1);
-    const Weights down = gaussianWeights(kernel, radius / 2, h == 1);
-    const bool smallRows = across.size() > 1 && across.size() <= 5;
-    PlaneBlur<float> blur(image.data(), w, h, 1, across, down, smallRows);
+    const PlaneWeights weights = planeWeights(w, h, radius);
+    PlaneBlur<float> blur(image.data(), w, h, 1, weights.across, weights.down, weights.smallRows);
     blur.run(0, h);
 }
 
@@ -1415,11 +1428,8 @@ void Blur::gaussianBlur(int w, int h, const RowSource& rows, FloatImage& target,
         });
         return;
     }
-    const int kernel = kernelSizeForRadius(radius);
-    const Weights across = gaussianWeights(kernel, radius / 2, w == 1);
-    const Weights down = gaussianWeights(kernel, radius / 2, h == 1);
-    const bool smallRows = across.size() > 1 && across.size() <= 5;
-    PlaneBlur<float> blur(out, w, h, 1, across, down, smallRows);
+    const PlaneWeights weights = planeWeights(w, h, radius);
+    PlaneBlur<float> blur(out, w, h, 1, weights.across, weights.down, weights.smallRows);
     blur.readRowsFrom(&rows);
     blur.run(0, h);
 }
@@ -1463,11 +1473,8 @@ void Blur::gaussianBlur(int w, int h, const RowSource& rows, double radius, int 
         failures.rethrow();
         return;
     }
-    const int kernel = kernelSizeForRadius(radius);
-    const Weights across = gaussianWeights(kernel, radius / 2, w == 1);
-    const Weights down = gaussianWeights(kernel, radius / 2, h == 1);
-    const bool smallRows = across.size() > 1 && across.size() <= 5;
-    PlaneBlur<float> blur(nullptr, w, h, 1, across, down, smallRows);
+    const PlaneWeights weights = planeWeights(w, h, radius);
+    PlaneBlur<float> blur(nullptr, w, h, 1, weights.across, weights.down, weights.smallRows);
     blur.readRowsFrom(&rows);
     blur.writeRowsTo(&sink);
     if (alone)
@@ -1482,9 +1489,7 @@ void Blur::gaussianBlur(AngleImage& image, double radius)
     static_assert(sizeof(AngleImage::Pixel) == 2 * sizeof(qint16), "slope pixels are two 16-bit values");
     const int w = image.width();
     const int h = image.height();
-    const int kernel = kernelSizeForRadius(radius);
-    const Weights across = gaussianWeights(kernel, radius / 2, w == 1);
-    const Weights down = gaussianWeights(kernel, radius / 2, h == 1);
-    PlaneBlur<qint16> blur(reinterpret_cast<qint16*>(image.data()), w, h, 2, across, down, false);
+    const PlaneWeights weights = planeWeights(w, h, radius);
+    PlaneBlur<qint16> blur(reinterpret_cast<qint16*>(image.data()), w, h, 2, weights.across, weights.down, false);
     blur.run(0, h);
 }
