@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <new>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -191,13 +193,20 @@ __attribute__((target("avx512f,fma"), always_inline)) inline void groupTapsAvx51
 // Eight vectors of output from aligned loads: tap t reads the input shifted by
 // t * step samples, made from two aligned vectors, which costs less than a load
 // that straddles two cache lines. Reads up to 16 samples past the input's end.
+// ahead (or null): the same stretch of another row, aheadBytes per sample, is
+// fetched into the cache along the way.
 template <int Step>
 __attribute__((target("avx512f,fma"))) int rowChainAlignedAvx512(const float* in, float* out, int n, const float* w,
-                                                                 int k)
+                                                                 int k, const char* ahead, int aheadBytes)
 {
     constexpr int group = 16 / Step;
     int i = 0;
     for (; i + 128 <= n; i += 128) {
+        if (ahead) {
+            const char* p = ahead + qsizetype(i) * aheadBytes;
+            for (int b = 0; b < 128 * aheadBytes; b += 64)
+                _mm_prefetch(p + b, _MM_HINT_T0);
+        }
         __m512 a[8];
 #pragma GCC unroll 8
         for (int u = 0; u < 8; ++u)
@@ -218,14 +227,15 @@ __attribute__((target("avx512f,fma"))) int rowChainAlignedAvx512(const float* in
 }
 
 __attribute__((target("avx512f,fma"))) void rowChainAvx512(const float* in, float* out, int n, int step,
-                                                            const float* w, int k)
+                                                            const float* w, int k, const char* ahead = nullptr,
+                                                            int aheadBytes = 0)
 {
     int i = 0;
     if ((reinterpret_cast<quintptr>(in) & 63) == 0) {
         if (step == 1)
-            i = rowChainAlignedAvx512<1>(in, out, n, w, k);
+            i = rowChainAlignedAvx512<1>(in, out, n, w, k, ahead, aheadBytes);
         else if (step == 2)
-            i = rowChainAlignedAvx512<2>(in, out, n, w, k);
+            i = rowChainAlignedAvx512<2>(in, out, n, w, k, ahead, aheadBytes);
     }
     for (; i + 16 <= n; i += 16) {
         __m512 a = _mm512_setzero_ps();
@@ -357,6 +367,65 @@ __attribute__((target("avx512f,fma"))) void fourColumnsAvx512(const float* const
     for (int o = 0; o < 4; ++o)
         columnScalar(rows + o, w, k, out[o], i, n);
 }
+
+// Eight output rows at once for a reach known when compiling, from the k + 7
+// rows around them: each row is loaded once for the eight, and unrolled the
+// two sliding windows stay in registers instead of being copied along.
+template <int C, class Out>
+__attribute__((target("avx512f,fma"))) void eightColumnsAvx512(const float* const* rows, const float* w,
+                                                                Out* const* out, int n)
+{
+    constexpr int k = 2 * C + 1;
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m512 a[8], lo[8], hi[8];
+        const __m512 wc = _mm512_set1_ps(w[C]);
+#pragma GCC unroll 8
+        for (int o = 0; o < 8; ++o) {
+            a[o] = _mm512_mul_ps(wc, _mm512_loadu_ps(rows[o + C] + i));
+            lo[o] = _mm512_loadu_ps(rows[o + C - 1] + i);
+            hi[o] = _mm512_loadu_ps(rows[o + C + 1] + i);
+        }
+#pragma GCC unroll 32
+        for (int j = 1; j <= C; ++j) {
+            const __m512 wj = _mm512_set1_ps(w[C + j]);
+#pragma GCC unroll 8
+            for (int o = 0; o < 8; ++o)
+                a[o] = _mm512_fmadd_ps(wj, _mm512_add_ps(lo[o], hi[o]), a[o]);
+            if (j < C) {
+#pragma GCC unroll 8
+                for (int o = 7; o > 0; --o)
+                    lo[o] = lo[o - 1];
+                lo[0] = _mm512_loadu_ps(rows[C - j - 1] + i);
+#pragma GCC unroll 8
+                for (int o = 0; o < 7; ++o)
+                    hi[o] = hi[o + 1];
+                hi[7] = _mm512_loadu_ps(rows[C + j + 8] + i);
+            }
+        }
+#pragma GCC unroll 8
+        for (int o = 0; o < 8; ++o)
+            storeAvx512(out[o] + i, a[o], k);
+    }
+    for (int o = 0; o < 8; ++o)
+        columnScalar(rows + o, w, k, out[o], i, n);
+}
+
+// The reaches eightColumnsAvx512 is unrolled for (kernels of 3 to 33 weights:
+// smoothness and brush radii up to 16 pixels); wider kernels take four rows twice.
+constexpr int kUnrolledReach = 16;
+
+template <class Out>
+using EightColumns = void (*)(const float* const*, const float*, Out* const*, int);
+
+template <class Out, int... C>
+constexpr std::array<EightColumns<Out>, sizeof...(C)> eightColumnsTable(std::integer_sequence<int, C...>)
+{
+    return {&eightColumnsAvx512<C + 1, Out>...};
+}
+
+template <class Out>
+constexpr auto eightColumnsAvx512ByReach = eightColumnsTable<Out>(std::make_integer_sequence<int, kUnrolledReach>());
 
 __attribute__((target("avx512f"))) void toFloatAvx512(const qint16* in, float* out, int n)
 {
@@ -542,11 +611,12 @@ Simd simdLevel()
 #endif
 }
 
-void rowChain(Simd simd, const float* in, float* out, int n, int step, const float* w, int k)
+void rowChain(Simd simd, const float* in, float* out, int n, int step, const float* w, int k,
+              const char* ahead = nullptr, int aheadBytes = 0)
 {
 #if LUMARETTO_BLUR_X86
     if (simd == Simd::Avx512)
-        return rowChainAvx512(in, out, n, step, w, k);
+        return rowChainAvx512(in, out, n, step, w, k, ahead, aheadBytes);
     if (simd == Simd::Avx2)
         return rowChainAvx2(in, out, n, step, w, k);
 #endif
@@ -588,6 +658,19 @@ void fourColumns(Simd simd, const float* const* rows, const float* w, int k, Out
 #endif
     for (int o = 0; o < 4; ++o)
         columnScalar(rows + o, w, k, out[o], 0, n);
+}
+
+// Output rows y..y + count - 1 (count 4 or 8) from the rows y - k / 2 .. y + count - 1 + k / 2.
+template <class Out>
+void groupColumns(Simd simd, const float* const* rows, const float* w, int k, Out* const* out, int count, int n)
+{
+#if LUMARETTO_BLUR_X86
+    const int reach = k / 2;
+    if (count == 8 && simd == Simd::Avx512 && reach >= 1 && reach <= kUnrolledReach)
+        return eightColumnsAvx512ByReach<Out>[size_t(reach - 1)](rows, w, out, n);
+#endif
+    for (int first = 0; first < count; first += 4)
+        fourColumns(simd, rows + first, w, k, out + first, n);
 }
 
 void toFloat(Simd simd, const qint16* in, float* out, int n)
@@ -947,6 +1030,11 @@ private:
 template <class Sample>
 class PlaneBlur
 {
+    // Output rows made together by the column pass.
+    static constexpr int kGroup = 8;
+    // The ring of finished rows handed to a sink: a group and the rows before it.
+    static constexpr int kOutRows = 2 * kGroup;
+
 public:
     PlaneBlur(Sample* data, int w, int h, int channels, const Weights& across, const Weights& down, bool smallRows)
         : mData(data), mW(w), mH(h), mChannels(channels), mRowLength(qsizetype(w) * channels), mAcross(across),
@@ -1035,7 +1123,8 @@ private:
         return edge.samples.data() + qsizetype(row - edge.first) * mRowLength;
     }
 
-    void blurAcross(const Sample* src, float* padded, float* out) const
+    // ahead: a row to ask the memory for while this one is filtered.
+    void blurAcross(const Sample* src, float* padded, float* out, const Sample* ahead = nullptr) const
     {
         const int reach = mAcross.reach();
         const int n = int(mRowLength);
@@ -1056,7 +1145,8 @@ private:
             if (mW % 2 == 1)
                 out[n - 1] = smallRowLastValue(padded + n - 1, w, mAcross.size());
         } else {
-            rowChain(mSimd, padded, out, n, c, w, mAcross.size());
+            rowChain(mSimd, padded, out, n, c, w, mAcross.size(), reinterpret_cast<const char*>(ahead),
+                     int(sizeof(Sample)));
         }
     }
 
@@ -1066,7 +1156,7 @@ private:
         std::vector<Span> runs;
         std::vector<Span> scratch;
         std::vector<std::vector<Span>> ringSpans;
-        std::vector<Span> outputs[4];
+        std::vector<Span> outputs[kGroup];
         std::vector<Span> common;
         // A field's flat stretches hold few values (a bevel's two): their results are kept.
         struct Known
@@ -1100,7 +1190,7 @@ private:
         std::vector<int> tapSlots;
         Flats flats;
         std::vector<float> made;
-        std::vector<Span> outFlats[8];
+        std::vector<Span> outFlats[kOutRows];
         std::vector<Span> common;
         std::vector<Blur::Flat> handedFlats;
     };
@@ -1206,10 +1296,11 @@ private:
         for (const auto& [from, to] : flats.ranges) {
             for (int t = 0; t < k + count - 1; ++t)
                 at[t] = taps[t] + from;
-            if (count == 4) {
-                float* const outs[4] = {out + from, out + outStride + from, out + 2 * outStride + from,
-                                        out + 3 * outStride + from};
-                fourColumns(mSimd, at.data(), w, k, outs, to - from);
+            if (count > 1) {
+                float* outs[kGroup];
+                for (int o = 0; o < count; ++o)
+                    outs[o] = out + qsizetype(o) * outStride + from;
+                groupColumns(mSimd, at.data(), w, k, outs, count, to - from);
             } else {
                 column(mSimd, at.data(), w, k, out + from, to - from);
             }
@@ -1236,16 +1327,16 @@ private:
         const int y1 = bandStart(band + 1);
         const int k = mDown.size();
         const int reach = mDown.reach();
-        // Rows of whole cache lines; room for the rows of four outputs. One line
-        // more per row, so rows a power of two long do not all fall into the
-        // same sets of the level-one cache, which would evict one another.
+        // Rows of whole cache lines; room for the rows of a group of outputs.
+        // One line more per row, so rows a power of two long do not all fall
+        // into the same sets of the level-one cache, which would evict one another.
         const qsizetype stride = ((mRowLength + 15) & ~qsizetype(15)) + 16;
-        const int ringRows = k + 3;
+        const int ringRows = k + kGroup - 1;
         const qsizetype paddedLength = (qsizetype(mW) + 2 * mAcross.reach()) * mChannels;
         // Handed to a sink, the finished rows go round a ring of their own: a
-        // group of four next to the two rows before it, which the sink reads
-        // as the neighbours of the group's first rows.
-        constexpr int outRows = 8;
+        // group next to the two rows before it, which the sink reads as the
+        // neighbours of the group's first rows.
+        constexpr int outRows = kOutRows;
         const qsizetype outLength = mSink ? stride * outRows : 0;
         Scratch scratch(size_t(stride) * size_t(ringRows) + size_t(paddedLength) + 16 + size_t(outLength));
         float* ring = scratch.data();
@@ -1287,8 +1378,8 @@ private:
         // A sink also gets the rows next to the band's, for their neighbours.
         const int first = mSink ? std::max(0, y0 - 1) : y0;
         const int end = mSink ? std::min(mH, y1 + 1) : y1;
-        // Groups of four start at first + a multiple of four, so a group's
-        // rows lie side by side in the ring.
+        // Groups start at first + a multiple of their size (eight, then four at
+        // a band's end), so a group's rows lie side by side in the ring.
         auto outputRow = [&](int y) -> Sample* {
             if (mSink)
                 return reinterpret_cast<Sample*>(finished + stride * ((y - first) % outRows));
@@ -1327,14 +1418,18 @@ private:
 
         int next = std::max(0, first - reach);
         for (int y = first; y < end;) {
-            const int count = end - y >= 4 ? 4 : 1;
+            const int count = end - y >= kGroup ? kGroup : end - y >= 4 ? 4 : 1;
             for (const int need = std::min(mH - 1, y + count - 1 + reach); next <= need; ++next) {
                 float* row = ring + stride * (next % ringRows);
                 if (flat)
                     blurAcrossFlat(reinterpret_cast<const float*>(source(next)), padded, row,
                                    flats.ringSpans[size_t(next % ringRows)], flats);
                 else
-                    blurAcross(source(next), padded, row);
+                    // The next row is asked for while this one is filtered: a
+                    // row spans several pages, where the processor's own
+                    // prefetching stops.
+                    blurAcross(source(next), padded, row,
+                               !mRows && next + 1 < mH ? sourceRow(band, y0, y1, next + 1) : nullptr);
             }
             for (int t = 0; t < k + count - 1; ++t) {
                 tapSlots[size_t(t)] = std::clamp(y + t - reach, 0, mH - 1) % ringRows;
@@ -1344,9 +1439,11 @@ private:
             const bool filled = flat && blurDownFlat(reinterpret_cast<float*>(out), outStride, count, taps.data(),
                                                      tapSlots.data(), flats);
             if (!filled) {
-                if (count == 4) {
-                    Sample* const outs[4] = {out, out + outStride, out + 2 * outStride, out + 3 * outStride};
-                    fourColumns(mSimd, taps.data(), w, k, outs, n);
+                if (count > 1) {
+                    Sample* outs[kGroup];
+                    for (int o = 0; o < count; ++o)
+                        outs[o] = out + qsizetype(o) * outStride;
+                    groupColumns(mSimd, taps.data(), w, k, outs, count, n);
                 } else {
                     column(mSimd, taps.data(), w, k, out, n);
                 }
