@@ -226,16 +226,110 @@ __attribute__((target("avx512f,fma"))) int rowChainAlignedAvx512(const float* in
     return i;
 }
 
+// Two interleaved channels (step 2): tap 8q + T of output vector u reads the
+// same shifted vector as tap T of vector u + q. Going once through the input
+// vectors, each shift is made once and handed to every output it serves, and
+// every output still takes its taps in order. Four stretches of the row go
+// side by side, so enough sums are under way at once to hide the latency of
+// each one's chain. Returns how many samples it made: four stretches of whole
+// blocks from the start.
+template <int K>
+__attribute__((target("avx512f,fma"))) int rowPairsAvx512(const float* in, float* out, int n, const float* w,
+                                                           const char* ahead, int aheadBytes)
+{
+    constexpr int Q = (K + 7) / 8; // groups of eight taps
+    constexpr int B = 4;           // output vectors per stretch and block
+    constexpr int P = 4;           // stretches
+    const int seg = (n / P) / (16 * B) * (16 * B);
+    for (int i = 0; i < seg; i += 16 * B) {
+        const float* base[P];
+        __m512 a[P][B], lo[P];
+#pragma GCC unroll 4
+        for (int p = 0; p < P; ++p) {
+            base[p] = in + i + p * seg;
+            if (ahead) {
+                const char* line = ahead + qsizetype(i + p * seg) * aheadBytes;
+                for (int b = 0; b < 16 * B * aheadBytes; b += 64)
+                    _mm_prefetch(line + b, _MM_HINT_T0);
+            }
+#pragma GCC unroll 4
+            for (int u = 0; u < B; ++u)
+                a[p][u] = _mm512_setzero_ps();
+            lo[p] = _mm512_load_ps(base[p]);
+        }
+#pragma GCC unroll 16
+        for (int m = 0; m < B + Q - 1; ++m) {
+            __m512 hi[P];
+#pragma GCC unroll 4
+            for (int p = 0; p < P; ++p)
+                hi[p] = _mm512_load_ps(base[p] + 16 * (m + 1));
+#pragma GCC unroll 8
+            for (int T = 0; T < 8; ++T) {
+                bool used = false;
+#pragma GCC unroll 8
+                for (int q = 0; q < Q; ++q)
+                    used = used || (m - q >= 0 && m - q < B && 8 * q + T < K);
+                if (!used)
+                    continue;
+#pragma GCC unroll 4
+                for (int p = 0; p < P; ++p) {
+                    __m512 x;
+                    switch (T) {
+                    case 0: x = lo[p]; break;
+                    case 1: x = shiftedAvx512<2>(lo[p], hi[p]); break;
+                    case 2: x = shiftedAvx512<4>(lo[p], hi[p]); break;
+                    case 3: x = shiftedAvx512<6>(lo[p], hi[p]); break;
+                    case 4: x = shiftedAvx512<8>(lo[p], hi[p]); break;
+                    case 5: x = shiftedAvx512<10>(lo[p], hi[p]); break;
+                    case 6: x = shiftedAvx512<12>(lo[p], hi[p]); break;
+                    default: x = shiftedAvx512<14>(lo[p], hi[p]); break;
+                    }
+#pragma GCC unroll 8
+                    for (int q = 0; q < Q; ++q) {
+                        const int u = m - q;
+                        if (u >= 0 && u < B && 8 * q + T < K)
+                            a[p][u] = _mm512_fmadd_ps(_mm512_set1_ps(w[8 * q + T]), x, a[p][u]);
+                    }
+                }
+            }
+#pragma GCC unroll 4
+            for (int p = 0; p < P; ++p) {
+                lo[p] = hi[p];
+                // Output m - (Q - 1) has all its taps.
+                if (m - (Q - 1) >= 0)
+                    _mm512_storeu_ps(out + i + p * seg + 16 * (m - (Q - 1)), a[p][m - (Q - 1)]);
+            }
+        }
+    }
+    return P * seg;
+}
+
+// rowPairsAvx512 for the odd kernels of 7 to 33 weights, by k / 2 - 3.
+using RowPairs = int (*)(const float*, float*, int, const float*, const char*, int);
+
+template <int... C>
+constexpr std::array<RowPairs, sizeof...(C)> rowPairsTable(std::integer_sequence<int, C...>)
+{
+    return {&rowPairsAvx512<2 * (C + 3) + 1>...};
+}
+
+constexpr auto rowPairsAvx512ByReach = rowPairsTable(std::make_integer_sequence<int, 14>());
+
 __attribute__((target("avx512f,fma"))) void rowChainAvx512(const float* in, float* out, int n, int step,
                                                             const float* w, int k, const char* ahead = nullptr,
                                                             int aheadBytes = 0)
 {
     int i = 0;
     if ((reinterpret_cast<quintptr>(in) & 63) == 0) {
-        if (step == 1)
+        if (step == 1) {
             i = rowChainAlignedAvx512<1>(in, out, n, w, k, ahead, aheadBytes);
-        else if (step == 2)
-            i = rowChainAlignedAvx512<2>(in, out, n, w, k, ahead, aheadBytes);
+        } else if (step == 2) {
+            if (k % 2 == 1 && k / 2 >= 3 && k / 2 - 3 < int(rowPairsAvx512ByReach.size()))
+                i = rowPairsAvx512ByReach[size_t(k / 2 - 3)](in, out, n, w, ahead, aheadBytes);
+            // Whole blocks of 64 keep the rest of the input aligned.
+            i += rowChainAlignedAvx512<2>(in + i, out + i, n - i, w, k,
+                                          ahead ? ahead + qsizetype(i) * aheadBytes : nullptr, aheadBytes);
+        }
     }
     for (; i + 16 <= n; i += 16) {
         __m512 a = _mm512_setzero_ps();

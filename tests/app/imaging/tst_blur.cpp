@@ -383,10 +383,11 @@ void TestBlur::everyInstructionSetMatchesOpenCV_data()
     QTest::newRow("many bands") << 300 << 1500 << 3.0;
     QTest::newRow("many bands, wide kernel") << 129 << 2100 << 20.0;
     QTest::newRow("wide kernel over few bands") << 97 << 700 << 60.0;
-    // Each reach has column code of its own up to 16, and the rows end in
-    // groups of eight, four and one.
+    // Each reach has row and column code of its own up to 16; the rows are
+    // wide enough for the slopes' row code and end in groups of eight, four
+    // and one.
     for (int reach = 1; reach <= 17; ++reach)
-        QTest::newRow(qPrintable(QStringLiteral("reach %1").arg(reach))) << 70 << 45 << double(reach);
+        QTest::newRow(qPrintable(QStringLiteral("reach %1").arg(reach))) << 301 << 45 << double(reach);
 }
 
 void TestBlur::everyInstructionSetMatchesOpenCV()
