@@ -794,6 +794,10 @@ void toFloat(Simd, const float* in, float* out, int n)
 // the image holds there before the blur (for a row's output, the sample's own bits).
 struct Span
 {
+    // Left uninitialised: the lists are sized before they are written, and
+    // zeroing them cost more than the intersections themselves.
+    Span() {}
+    Span(int from, int to, quint32 value, quint32 source) : from(from), to(to), value(value), source(source) {}
     int from;
     int to;
     quint32 value;
