@@ -1515,6 +1515,7 @@ private:
         };
 
         int next = std::max(0, first - reach);
+        const int lastRead = std::min(mH - 1, end - 1 + reach);
         for (int y = first; y < end;) {
             const int count = end - y >= kGroup ? kGroup : end - y >= 4 ? 4 : 1;
             for (const int need = std::min(mH - 1, y + count - 1 + reach); next <= need; ++next) {
@@ -1527,7 +1528,7 @@ private:
                     // row spans several pages, where the processor's own
                     // prefetching stops.
                     blurAcross(source(next), padded, row,
-                               !mRows && next + 1 < mH ? sourceRow(band, y0, y1, next + 1) : nullptr);
+                               !mRows && next < lastRead ? sourceRow(band, y0, y1, next + 1) : nullptr);
             }
             for (int t = 0; t < k + count - 1; ++t) {
                 tapSlots[size_t(t)] = std::clamp(y + t - reach, 0, mH - 1) % ringRows;
