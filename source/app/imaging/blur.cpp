@@ -1364,6 +1364,10 @@ private:
         std::vector<Span>& common = flats.common;
         const bool anyCommon = count - 1 <= k - 1;
         if (anyCommon) {
+            // Most groups near content have a row with nothing flat: no copies then.
+            for (int t = count - 1; t < k; ++t)
+                if (ringSpans[size_t(tapSlots[t])].empty())
+                    return false;
             common = ringSpans[size_t(tapSlots[count - 1])];
             for (int t = count; t < k && !common.empty(); ++t)
                 intersectSpans(common, ringSpans[size_t(tapSlots[t])], flats.scratch);
