@@ -505,8 +505,8 @@ __attribute__((target("avx512f,fma"))) void eightColumnsAvx512(const float* cons
         columnScalar(rows + o, w, k, out[o], i, n);
 }
 
-// The reaches eightColumnsAvx512 is unrolled for (kernels of 3 to 33 weights:
-// smoothness and brush radii up to 16 pixels); wider kernels take four rows twice.
+// The reaches the column passes are unrolled for (kernels of 3 to 33 weights:
+// smoothness and brush radii up to 16 pixels); wider kernels take the general code.
 constexpr int kUnrolledReach = 16;
 
 template <class Out>
@@ -630,12 +630,14 @@ __attribute__((target("avx2,fma"))) void columnAvx2(const float* const* rows, co
     columnScalar(rows, w, k, out, i, n);
 }
 
-template <class Out>
+template <int Reach, class Out>
 __attribute__((target("avx2,fma"))) void fourColumnsAvx2(const float* const* rows, const float* w, int k,
                                                           Out* const* out, int n)
 {
-    // As the AVX-512 path: two sliding windows of four rows.
-    const int c = k / 2;
+    // As the AVX-512 path: two sliding windows of four rows. With the reach
+    // known when compiling (Reach > 0) the steps unroll and the windows stay
+    // in registers.
+    const int c = Reach > 0 ? Reach : k / 2;
     const __m256 wc = _mm256_set1_ps(w[c]);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -648,6 +650,7 @@ __attribute__((target("avx2,fma"))) void fourColumnsAvx2(const float* const* row
                 hi[o] = _mm256_loadu_ps(rows[o + c + 1] + i);
             }
         }
+#pragma GCC unroll 32
         for (int j = 1; j <= c; ++j) {
             const __m256 wj = _mm256_set1_ps(w[c + j]);
 #pragma GCC unroll 4
@@ -671,6 +674,18 @@ __attribute__((target("avx2,fma"))) void fourColumnsAvx2(const float* const* row
     for (int o = 0; o < 4; ++o)
         columnScalar(rows + o, w, k, out[o], i, n);
 }
+
+template <class Out>
+using FourColumns = void (*)(const float* const*, const float*, int, Out* const*, int);
+
+template <class Out, int... C>
+constexpr std::array<FourColumns<Out>, sizeof...(C)> fourColumnsAvx2Table(std::integer_sequence<int, C...>)
+{
+    return {&fourColumnsAvx2<C + 1, Out>...};
+}
+
+template <class Out>
+constexpr auto fourColumnsAvx2ByReach = fourColumnsAvx2Table<Out>(std::make_integer_sequence<int, kUnrolledReach>());
 
 __attribute__((target("avx2"))) void toFloatAvx2(const qint16* in, float* out, int n)
 {
@@ -747,8 +762,12 @@ void fourColumns(Simd simd, const float* const* rows, const float* w, int k, Out
 #if LUMARETTO_BLUR_X86
     if (simd == Simd::Avx512)
         return fourColumnsAvx512(rows, w, k, out, n);
-    if (simd == Simd::Avx2)
-        return fourColumnsAvx2(rows, w, k, out, n);
+    if (simd == Simd::Avx2) {
+        const int reach = k / 2;
+        if (reach >= 1 && reach <= int(fourColumnsAvx2ByReach<Out>.size()))
+            return fourColumnsAvx2ByReach<Out>[size_t(reach - 1)](rows, w, k, out, n);
+        return fourColumnsAvx2<0>(rows, w, k, out, n);
+    }
 #endif
     for (int o = 0; o < 4; ++o)
         columnScalar(rows + o, w, k, out[o], 0, n);
