@@ -365,46 +365,39 @@ void NormalMapper::angleImageToNormalMap(const AngleImage& slopes, QImage& targe
     const Pixel* in = slopes.constData();
     const int width = slopes.width();
     const qsizetype nBands = qsizetype(bands.size());
-    auto convertRow = [&](const SpanBand& band, int y) {
-        const Pixel* from = in + qsizetype(y) * width;
-        auto* to = reinterpret_cast<quint32*>(bits + y * bytesPerLine);
-        for (int s = band.firstSpan; s < band.endSpan; ++s)
-            slopesToColorsRow(from + spans[s].first, to + spans[s].first, spans[s].second - spans[s].first,
-                              invertYAxis, zAxis8Bit);
-    };
+    // Rows [first, end) of one span. A span narrower than the map is latency
+    // bound: the rows a few lines on are asked for early. Going down one span
+    // rather than across the band keeps one stride, which the processor's own
+    // prefetcher follows too.
+    auto convertSpan = [&](const std::pair<int, int>& span, int first, int end) {
+        const int count = span.second - span.first;
+        const Pixel* from = in + qsizetype(first) * width + span.first;
+        uchar* to = bits + first * bytesPerLine + span.first * 4;
 #if LUMARETTO_SSE2
-    // Pieces of rows far apart are latency bound: the pieces a few rows on
-    // are asked for early, also across the start of the next band.
-    auto prefetchRow = [&](qsizetype b, int y) {
-        y += kPrefetchRows;
-        while (y >= bands[b].bottom) {
-            const int past = y - bands[b].bottom;
-            if (++b == nBands)
-                return;
-            y = bands[b].top + past;
-        }
-        const SpanBand& band = bands[b];
-        const Pixel* from = in + qsizetype(y) * width;
-        const uchar* to = bits + y * bytesPerLine;
-        for (int s = band.firstSpan; s < band.endSpan; ++s)
-            for (int x = spans[s].first; x < spans[s].second; x += 16) {
-                _mm_prefetch(reinterpret_cast<const char*>(from + x), _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(to + x * 4), _MM_HINT_T0);
-            }
-    };
+        const bool ahead = count < width / 2;
 #endif
+        for (int y = first; y < end; ++y, from += width, to += bytesPerLine) {
+#if LUMARETTO_SSE2
+            if (ahead && y + kPrefetchRows < end) {
+                const Pixel* next = from + qsizetype(kPrefetchRows) * width;
+                const uchar* nextOut = to + kPrefetchRows * bytesPerLine;
+                for (int x = 0; x < count; x += 16) {
+                    _mm_prefetch(reinterpret_cast<const char*>(next + x), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(nextOut + x * 4), _MM_HINT_T0);
+                }
+            }
+#endif
+            slopesToColorsRow(from, reinterpret_cast<quint32*>(to), count, invertYAxis, zAxis8Bit);
+        }
+    };
     // Rows [from, to) of the bands in order.
     auto convertRows = [&](BandRow from, BandRow to) {
         for (qsizetype b = from.band; b < nBands && b <= to.band; ++b) {
             const SpanBand& band = bands[b];
             const int first = b == from.band ? from.row : band.top;
             const int end = b == to.band ? to.row : band.bottom;
-            for (int y = first; y < end; ++y) {
-#if LUMARETTO_SSE2
-                prefetchRow(b, y);
-#endif
-                convertRow(band, y);
-            }
+            for (int s = band.firstSpan; s < band.endSpan && first < end; ++s)
+                convertSpan(spans[s], first, end);
         }
     };
 

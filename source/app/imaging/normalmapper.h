@@ -29,9 +29,9 @@ public:
     static void angleImageToNormalMap(const AngleImage& slopes, QImage& target, const QRect& rect, bool invertYAxis,
                                       bool zAxis8Bit);
     static void angleImageToNormalMap(const AngleImage& slopes, QImage& target);
-    // The same inside a region: each row's pieces of the region are converted
-    // together and the rows shared out by their pixels, so scattered tiles
-    // cost per pixel about what whole rows cost.
+    // The same inside a region: pieces that touch along a row are converted
+    // as one, and the rows are shared out by their pixels, so scattered
+    // tiles cost no call or split of their own.
     static void angleImageToNormalMap(const AngleImage& slopes, QImage& target, const QRegion& region,
                                       bool invertYAxis, bool zAxis8Bit);
 
