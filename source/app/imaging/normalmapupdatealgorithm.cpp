@@ -194,7 +194,7 @@ std::pair<AngleImage, QImage> NormalMapUpdateAlgorithm::run(NormalMapUpdateParam
     // The whole overlay the image shows, converted with these options, and
     // where it differs from its base; forgotten unless this job ends with
     // another such overlay or a full update alone.
-    TileChanges shown = mConverted && !parameters.isFullUpdate() && parameters.invertYAxis == mInvertYAxis
+    const TileChanges shown = mConverted && !parameters.isFullUpdate() && parameters.invertYAxis == mInvertYAxis
                                       && parameters.zAxis8Bit == mZAxis8Bit && image.size() == composed.size()
                                   ? mShownChanges
                                   : TileChanges();
@@ -254,9 +254,6 @@ std::pair<AngleImage, QImage> NormalMapUpdateAlgorithm::run(NormalMapUpdateParam
                 continue;
             }
             lastWhole = TileChanges();
-            // The shown map's base may be the composed block itself: not held
-            // here, so it can be written in place.
-            shown = TileChanges();
             makeWritable(mComposed, true);
             if (replacesAll) {
                 painter.copy(overlay);

@@ -518,6 +518,9 @@ void TestNormalMapUpdateAlgorithm::knownChangesConvertOnlyTheirTiles_data()
     QTest::newRow("a full update from the preview, previews over it") << "full from preview" << "over preview"
                                                                      << true;
     QTest::newRow("previews over the preview") << "" << "over preview" << false;
+    // The preview replaces what a dab queued before it in its job wrote.
+    QTest::newRow("a dab before the preview in its job") << "" << "after dab" << true;
+    QTest::newRow("a full update, then a dab before the preview in its job") << "full" << "after dab" << true;
 }
 
 void TestNormalMapUpdateAlgorithm::knownChangesConvertOnlyTheirTiles()
@@ -592,6 +595,11 @@ void TestNormalMapUpdateAlgorithm::knownChangesConvertOnlyTheirTiles()
         params.zAxis8Bit = zAxis8Bit = true;
     } else if (next == "selection") {
         params.selection = FloatImage(base.width(), base.height(), 1.0f);
+    } else if (next == "after dab") {
+        // Built by hand: merging drops a queued dab that a whole map covers.
+        params.overlays.prepend(AngleImage(4, 4, Pixel(9, 9)));
+        params.rectangles.prepend(QRect(100, 100, 4, 4));
+        params.changes.prepend(TileChanges());
     }
     const auto result = algorithm.run(params);
     QCOMPARE(result.first, expected);
