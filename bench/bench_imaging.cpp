@@ -228,6 +228,80 @@ void BM_ProcessorWholeOverlayKnownChanges(benchmark::State& state)
     });
 }
 
+// The first slider move after the dialog opens, a reset or a commit: a full
+// update from the stored map, then a preview made from it (only the preview
+// is timed), which converts only the tiles it changed.
+void BM_ProcessorFirstPreview(benchmark::State& state)
+{
+    const int size = int(state.range(0));
+    ProcessedBody processed(size);
+    NormalMapProcessor& processor = *processed.processor;
+    const std::pair<AngleImage, TileChanges> ring =
+        ringOver(processed.body->paintedNormalMap()->image(), Pixel(300, -300));
+    auto resetAndPreview = [&] {
+        processor.resetTemporaryNormalMap();
+        processor.waitForCompletion();
+        const auto start = Clock::now();
+        processor.setTemporaryNormalMap(ring.first, QRect(), ring.second);
+        processor.waitForCompletion();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    // The first rounds fill the processor's spare buffers.
+    for (int i = 0; i < 4; ++i)
+        resetAndPreview();
+    const double copy = bandedCopySeconds(size_t(size) * size * 4);
+    double total = 0;
+    for (auto _ : state) {
+        total += resetAndPreview();
+        benchmark::DoNotOptimize(processor.normalMap().constBits());
+    }
+    const double perIteration = total / double(state.iterations());
+    state.counters["copy_ms"] = copy * 1e3;
+    state.counters["op_ms"] = perIteration * 1e3;
+    state.counters["ratio"] = perIteration / copy;
+}
+
+// The colours of a ring of tiles along a sprite's edge, against as many
+// pixels in whole rows, both timed in each iteration (ratio_rows = region /
+// rows). Each turn uses other maps and images, as a processor's jobs do, so
+// neither finds the last turn's pixels in the cache.
+void BM_RegionToColours(benchmark::State& state)
+{
+    const int size = int(state.range(0));
+    constexpr int kTurns = 3;
+    std::vector<AngleImage> slopes;
+    std::vector<QImage> targets;
+    for (int i = 0; i < kTurns; ++i) {
+        slopes.push_back(randomSlopes(size).subImage(QRect(0, 0, size, size)));
+        targets.emplace_back(size, size, QImage::Format_RGB32);
+        targets.back().fill(0);
+    }
+    const QRegion region = ringOver(slopes.front(), Pixel(300, -300)).second.region();
+    qint64 area = 0;
+    for (const QRect& r : region)
+        area += qint64(r.width()) * r.height();
+    const QRect rows(0, 0, size, int((area + size - 1) / size));
+    double regionSeconds = 0;
+    double rowsSeconds = 0;
+    int turn = 0;
+    for (auto _ : state) {
+        const int k = turn++ % kTurns;
+        auto start = Clock::now();
+        NormalMapper::angleImageToNormalMap(slopes[k], targets[k], region, false, false);
+        benchmark::DoNotOptimize(targets[k].constBits());
+        regionSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        const int other = (k + 1) % kTurns;
+        start = Clock::now();
+        NormalMapper::angleImageToNormalMap(slopes[other], targets[other], rows, false, false);
+        benchmark::DoNotOptimize(targets[other].constBits());
+        rowsSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    const double iterations = double(state.iterations());
+    state.counters["region_ms"] = regionSeconds / iterations * 1e3;
+    state.counters["rows_ms"] = rowsSeconds / iterations * 1e3;
+    state.counters["ratio_rows"] = regionSeconds / rowsSeconds;
+}
+
 // One brush dab: a 64 x 64 temporary map laid over the whole map, which must
 // cost about the dab, not the map. Counter first_ms: the first dab over a
 // new map, which fills the spare buffers.
@@ -321,6 +395,8 @@ BENCHMARK(BM_ProcessorFullUpdate)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchma
 BENCHMARK(BM_ProcessorUpdateAfterCommit)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessorWholeOverlay)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessorWholeOverlayKnownChanges)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessorFirstPreview)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RegionToColours)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessorOverlayUpdate)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SlopeBlur)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HeightBlur)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -182,10 +182,13 @@ __attribute__((target("avx2"))) int slopesToColorsAvx2(const Pixel* in, quint32*
     if (count < 8)
         return 0;
     const __m256i lastLane = _mm256_set1_epi32(7);
+    // Nothing converted yet: a word the first pixel cannot equal, so the
+    // first eight are computed (short runs of a region's tiles would pay for
+    // a scalar conversion per row otherwise).
     quint32 firstWord;
     std::memcpy(&firstWord, in, 4);
-    __m256i lastIn = _mm256_set1_epi32(int(firstWord));
-    __m256i lastOut = _mm256_set1_epi32(int(NormalMapper::slopeToColor(in[0], invertYAxis, zAxis8Bit)));
+    __m256i lastIn = _mm256_set1_epi32(int(~firstWord));
+    __m256i lastOut = _mm256_setzero_si256();
     const __m256 xScale = _mm256_set1_ps(slopeScale);
     const __m256 yScale = _mm256_set1_ps(invertYAxis ? slopeScale : -slopeScale);
     const __m256 one = _mm256_set1_ps(1.0f);
@@ -298,6 +301,133 @@ void NormalMapper::angleImageToNormalMap(const AngleImage& slopes, QImage& targe
                               reinterpret_cast<quint32*>(bits + y * bytesPerLine) + area.left(), area.width(),
                               invertYAxis, zAxis8Bit);
         }
+    });
+}
+
+namespace {
+
+// Rows [top, bottom) of a region, each holding the column ranges
+// [firstSpan, endSpan) of its list of spans.
+struct SpanBand
+{
+    int top = 0;
+    int bottom = 0;
+    int firstSpan = 0;
+    int endSpan = 0;
+    qint64 pixelsPerRow = 0;
+};
+
+// A row of one band: where a share of a region's rows starts or ends.
+struct BandRow
+{
+    int band = 0;
+    int row = 0;
+};
+
+} // namespace
+
+void NormalMapper::angleImageToNormalMap(const AngleImage& slopes, QImage& target, const QRegion& region,
+                                         bool invertYAxis, bool zAxis8Bit)
+{
+    if (slopes.isEmpty())
+        return;
+    uchar* bits = colourWords(target);
+    const QRect clip = imageCover(slopes) & target.rect();
+    // A region's rectangles come in bands of rows, left to right; pieces that
+    // touch along a row become one span, so one call converts them.
+    std::vector<SpanBand> bands;
+    std::vector<std::pair<int, int>> spans;
+    for (const QRect& rect : region) {
+        const QRect r = rect & clip;
+        if (r.isEmpty())
+            continue;
+        if (bands.empty() || bands.back().top != r.top() || bands.back().bottom != r.bottom() + 1)
+            bands.push_back({r.top(), r.bottom() + 1, int(spans.size()), int(spans.size()), 0});
+        SpanBand& band = bands.back();
+        const int left = r.left();
+        const int right = r.right() + 1;
+        if (band.endSpan > band.firstSpan && left >= spans.back().first && left <= spans.back().second) {
+            band.pixelsPerRow += std::max(0, right - spans.back().second);
+            spans.back().second = std::max(spans.back().second, right);
+        } else {
+            spans.emplace_back(left, right);
+            band.pixelsPerRow += right - left;
+        }
+        band.endSpan = int(spans.size());
+    }
+    if (bands.empty())
+        return;
+    qint64 total = 0;
+    for (const SpanBand& band : bands)
+        total += band.pixelsPerRow * (band.bottom - band.top);
+
+    const qsizetype bytesPerLine = target.bytesPerLine();
+    const Pixel* in = slopes.constData();
+    const int width = slopes.width();
+    const qsizetype nBands = qsizetype(bands.size());
+    // Rows [first, end) of one span. A span narrower than the map is latency
+    // bound: the rows a few lines on are asked for early. Going down one span
+    // rather than across the band keeps one stride, which the processor's own
+    // prefetcher follows too.
+    auto convertSpan = [&](const std::pair<int, int>& span, int first, int end) {
+        const int count = span.second - span.first;
+        const Pixel* from = in + qsizetype(first) * width + span.first;
+        uchar* to = bits + first * bytesPerLine + span.first * 4;
+#if LUMARETTO_SSE2
+        const bool ahead = count < width / 2;
+#endif
+        for (int y = first; y < end; ++y, from += width, to += bytesPerLine) {
+#if LUMARETTO_SSE2
+            if (ahead && y + kPrefetchRows < end) {
+                const Pixel* next = from + qsizetype(kPrefetchRows) * width;
+                const uchar* nextOut = to + kPrefetchRows * bytesPerLine;
+                for (int x = 0; x < count; x += 16) {
+                    _mm_prefetch(reinterpret_cast<const char*>(next + x), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(nextOut + x * 4), _MM_HINT_T0);
+                }
+            }
+#endif
+            slopesToColorsRow(from, reinterpret_cast<quint32*>(to), count, invertYAxis, zAxis8Bit);
+        }
+    };
+    // Rows [from, to) of the bands in order.
+    auto convertRows = [&](BandRow from, BandRow to) {
+        for (qsizetype b = from.band; b < nBands && b <= to.band; ++b) {
+            const SpanBand& band = bands[b];
+            const int first = b == from.band ? from.row : band.top;
+            const int end = b == to.band ? to.row : band.bottom;
+            for (int s = band.firstSpan; s < band.endSpan && first < end; ++s)
+                convertSpan(spans[s], first, end);
+        }
+    };
+
+    // Shares of about equal pixels: the rows of a ring's top hold far more
+    // than those of its sides.
+    const int threads = std::max(1, QThread::idealThreadCount());
+    const int shares = int(std::min<qint64>(qint64(threads) * 4, total / ParallelRows::minPixelsPerBand));
+    if (shares <= 1 || threads == 1) {
+        convertRows({0, bands.front().top}, {int(nBands), 0});
+        return;
+    }
+    std::vector<BandRow> cuts;
+    cuts.reserve(size_t(shares) + 1);
+    cuts.push_back({0, bands.front().top});
+    qint64 before = 0;
+    for (qsizetype b = 0; b < nBands && int(cuts.size()) < shares; ++b) {
+        const SpanBand& band = bands[b];
+        const qint64 after = before + band.pixelsPerRow * (band.bottom - band.top);
+        for (qint64 goal = total * qint64(cuts.size()) / shares; goal < after && int(cuts.size()) < shares;
+             goal = total * qint64(cuts.size()) / shares) {
+            const int rows = int((goal - before + band.pixelsPerRow - 1) / band.pixelsPerRow);
+            cuts.push_back({int(b), band.top + rows});
+        }
+        before = after;
+    }
+    while (int(cuts.size()) < shares)
+        cuts.push_back(cuts.back());
+    cuts.push_back({int(nBands), 0});
+    ParallelRows::forEachBand(0, shares, (total + shares - 1) / shares, [&](int first, int end) {
+        convertRows(cuts[first], cuts[end]);
     });
 }
 

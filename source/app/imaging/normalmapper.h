@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 
 #include <utility>
 #include <vector>
@@ -28,6 +29,11 @@ public:
     static void angleImageToNormalMap(const AngleImage& slopes, QImage& target, const QRect& rect, bool invertYAxis,
                                       bool zAxis8Bit);
     static void angleImageToNormalMap(const AngleImage& slopes, QImage& target);
+    // The same inside a region: pieces that touch along a row are converted
+    // as one, and the rows are shared out by their pixels, so scattered
+    // tiles cost no call or split of their own.
+    static void angleImageToNormalMap(const AngleImage& slopes, QImage& target, const QRegion& region,
+                                      bool invertYAxis, bool zAxis8Bit);
 
     // Colours of the Sobel slopes of the heights into a 32-bit target, which
     // shows the heights from origin on: the values of heightMapToAngleImage over

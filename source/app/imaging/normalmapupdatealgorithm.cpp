@@ -4,8 +4,6 @@
 #include "imaging/normalmapper.h"
 #include "imaging/parallelrows.h"
 
-#include "base/error.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -77,31 +75,15 @@ void copyArea(const QImage& from, QImage& to, const QRegion& area)
     copyRegion(source, from.bytesPerLine() / 4, target, to.bytesPerLine() / 4, r);
 }
 
-// The colours of the slopes inside the region. A region of one rectangle
-// goes to the converter whole; the pieces of a larger one are converted band
-// by band, each band through an image of its own over the same pixels, so no
-// two threads touch one QImage.
+// The colours of the slopes inside the region.
 void convertRegion(const AngleImage& slopes, QImage& image, const QRegion& region, bool invertYAxis, bool zAxis8Bit)
 {
     if (region.isEmpty())
         return;
-    if (region.rectCount() == 1) {
+    if (region.rectCount() == 1)
         NormalMapper::angleImageToNormalMap(slopes, image, region.boundingRect(), invertYAxis, zAxis8Bit);
-        return;
-    }
-    if (image.format() != QImage::Format_RGB32)
-        image = image.convertToFormat(QImage::Format_RGB32);
-    uchar* bits = image.bits();
-    if (!bits)
-        throw OutOfMemoryError();
-    const QSize size = image.size();
-    const qsizetype bytesPerLine = image.bytesPerLine();
-    forEachBandOfRegion(region, [&](int, int) {
-        return [&slopes, invertYAxis, zAxis8Bit, view = QImage(bits, size.width(), size.height(), bytesPerLine,
-                                                                QImage::Format_RGB32)](const QRect& r) mutable {
-            NormalMapper::angleImageToNormalMap(slopes, view, r, invertYAxis, zAxis8Bit);
-        };
-    });
+    else
+        NormalMapper::angleImageToNormalMap(slopes, image, region, invertYAxis, zAxis8Bit);
 }
 
 bool isDetached(const AngleImage& image)
@@ -211,7 +193,7 @@ std::pair<AngleImage, QImage> NormalMapUpdateAlgorithm::run(NormalMapUpdateParam
     QImage& image = mImage.current;
     // The whole overlay the image shows, converted with these options, and
     // where it differs from its base; forgotten unless this job ends with
-    // another such overlay.
+    // another such overlay or a full update alone.
     const TileChanges shown = mConverted && !parameters.isFullUpdate() && parameters.invertYAxis == mInvertYAxis
                                       && parameters.zAxis8Bit == mZAxis8Bit && image.size() == composed.size()
                                   ? mShownChanges
@@ -241,6 +223,7 @@ std::pair<AngleImage, QImage> NormalMapUpdateAlgorithm::run(NormalMapUpdateParam
     QRegion written;
     // The changes of the last overlay when it replaced the whole map.
     TileChanges lastWhole;
+    bool overlaid = false;
     AngleImagePainter painter(&composed);
     painter.setMask(parameters.selection);
     const QRect whole = composed.rect();
@@ -248,6 +231,7 @@ std::pair<AngleImage, QImage> NormalMapUpdateAlgorithm::run(NormalMapUpdateParam
         for (qsizetype i = 0; i < parameters.overlays.size() && i < parameters.rectangles.size(); ++i) {
             const AngleImage& overlay = parameters.overlays.at(i);
             const QRect& r = parameters.rectangles.at(i);
+            overlaid = true;
             QRect area;
             const bool replacesAll = r.width() == composed.width() && r.height() == composed.height();
             if (replacesAll && parameters.selection.isEmpty() && overlay.size() == composed.size()) {
@@ -317,8 +301,15 @@ std::pair<AngleImage, QImage> NormalMapUpdateAlgorithm::run(NormalMapUpdateParam
         mInvertYAxis = parameters.invertYAxis;
         mZAxis8Bit = parameters.zAxis8Bit;
     }
-    if (mConverted && parameters.invertYAxis == mInvertYAxis && parameters.zAxis8Bit == mZAxis8Bit)
-        mShownChanges = lastWhole;
+    if (mConverted && parameters.invertYAxis == mInvertYAxis && parameters.zAxis8Bit == mZAxis8Bit) {
+        // A full update alone leaves the image showing its base converted
+        // whole: a whole overlay made from that base then converts only its
+        // own changes.
+        if (parameters.isFullUpdate() && !overlaid)
+            mShownChanges = TileChanges(parameters.base);
+        else
+            mShownChanges = lastWhole;
+    }
     return {composed, image};
 }
 

@@ -16,7 +16,8 @@
 // temporary maps, and converts the changed area into colours. Keeps the
 // composed map and the image between jobs, so overlays convert only what they
 // change; a filter's whole previews made from one stored map convert only the
-// tiles where they, or the preview shown before, differ from that map.
+// tiles where they, or the preview shown before, differ from that map, from
+// the first preview after that map was shown on.
 class NormalMapUpdateAlgorithm : public SynchronousUpdateAlgorithm<NormalMapUpdateParams, std::pair<AngleImage, QImage>>
 {
 public:
@@ -58,6 +59,7 @@ private:
     bool mZAxis8Bit = false;
     // Where the whole overlay the image shows differs from its base, known
     // only while the image shows that overlay converted whole with the
-    // options above.
+    // options above; after a full update alone, nothing differs from the
+    // stored map it showed.
     TileChanges mShownChanges;
 };

@@ -122,6 +122,9 @@ private slots:
     void coloursOfFlatRuns();
     void coloursRectangleAndTarget();
     void coloursNullTargetThrows();
+    void coloursInsideRegion_data();
+    void coloursInsideRegion();
+    void coloursInsideRegionTarget();
     void heightsToColours_data();
     void heightsToColours();
     void fromColours_data();
@@ -445,6 +448,96 @@ void TestNormalMapper::coloursNullTargetThrows()
 {
     QImage target;
     QVERIFY_THROWS_EXCEPTION(OutOfMemoryError, NormalMapper::angleImageToNormalMap(AngleImage(2, 2, Pixel()), target));
+}
+
+void TestNormalMapper::coloursInsideRegion_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QList<QRect>>("rects");
+    const int t = 64;
+    QTest::newRow("empty") << QSize(130, 70) << QList<QRect>{};
+    QTest::newRow("one tile") << QSize(200, 150) << QList<QRect>{QRect(t, t, t, t)};
+    // The map's size is off the tile grid: the last tiles are cut.
+    QTest::newRow("edge tiles") << QSize(200, 150)
+                                << QList<QRect>{QRect(3 * t, 0, t, t), QRect(0, 2 * t, t, t), QRect(3 * t, 2 * t, t, t)};
+    QTest::newRow("two tiles in every row") << QSize(200, 150)
+                                            << QList<QRect>{QRect(t, 0, t, 3 * t), QRect(3 * t, 0, t, 3 * t)};
+    QTest::newRow("touching tiles along a row")
+        << QSize(300, 100) << QList<QRect>{QRect(0, t, t, t), QRect(t, t, t, t), QRect(2 * t, t, t, t)};
+    QTest::newRow("past the edges") << QSize(100, 90) << QList<QRect>{QRect(-10, -10, 30, 30), QRect(90, 80, 40, 40)};
+    QTest::newRow("off the map") << QSize(100, 90) << QList<QRect>{QRect(100, 0, 10, 10), QRect(-20, 95, 300, 3)};
+    QTest::newRow("narrow pieces") << QSize(50, 40)
+                                   << QList<QRect>{QRect(1, 1, 3, 5), QRect(7, 1, 9, 5), QRect(0, 20, 1, 1),
+                                                   QRect(49, 39, 1, 1), QRect(12, 3, 30, 1)};
+    QList<QRect> checkerboard;
+    for (int row = 0; row < 7; ++row)
+        for (int column = row % 2; column < 9; column += 2)
+            checkerboard.append(QRect(column * t, row * t, t, t));
+    QTest::newRow("checkerboard of tiles") << QSize(520, 400) << checkerboard;
+    // Enough pixels to be shared between threads, in rows of very different widths.
+    QList<QRect> ring;
+    for (int row = 0; row < 11; ++row)
+        for (int column = 0; column < 15; ++column) {
+            const double d = std::hypot(column * t + t / 2 - 450.0, row * t + t / 2 - 350.0);
+            if (std::abs(d - 250.0) < 70.0 || (row == 0 && column < 12))
+                ring.append(QRect(column * t, row * t, t, t));
+        }
+    QTest::newRow("ring of tiles") << QSize(900, 700) << ring;
+    QTest::newRow("every tile") << QSize(700, 500) << QList<QRect>{QRect(0, 0, 704, 512)};
+}
+
+void TestNormalMapper::coloursInsideRegion()
+{
+    // Inside the region, exactly the colours of a whole conversion; outside,
+    // the target as it was.
+    QFETCH(QSize, size);
+    QFETCH(QList<QRect>, rects);
+    QRegion region;
+    for (const QRect& r : rects)
+        region += r;
+    AngleImage slopes = randomSlopes(size.width(), size.height(), 31);
+    // Runs of one value, which the converter copies rather than computes.
+    AngleImagePainter(&slopes).fillRect<AngleBlendMode::Set>(0, size.height() / 3, size.width(), 9, Pixel(300, -20));
+    AngleImagePainter(&slopes).fillRect<AngleBlendMode::Set>(size.width() / 2, 0, 17, size.height(), Pixel(-5, 5));
+    const quint32 untouched = 0xff010203u;
+    for (bool invertY : {false, true})
+        for (bool z8 : {false, true}) {
+            QImage whole(size, QImage::Format_RGB32);
+            NormalMapper::angleImageToNormalMap(slopes, whole, QRect(), invertY, z8);
+            QImage expected(size, QImage::Format_RGB32);
+            expected.fill(untouched);
+            for (const QRect& r : region) {
+                const QRect inside = r & expected.rect();
+                for (int y = inside.top(); y <= inside.bottom(); ++y)
+                    for (int x = inside.left(); x <= inside.right(); ++x)
+                        expected.setPixel(x, y, whole.pixel(x, y));
+            }
+            QImage target(size, QImage::Format_RGB32);
+            target.fill(untouched);
+            NormalMapper::angleImageToNormalMap(slopes, target, region, invertY, z8);
+            QCOMPARE(target, expected);
+        }
+}
+
+void TestNormalMapper::coloursInsideRegionTarget()
+{
+    const AngleImage slopes(6, 4, Pixel(256, 0));
+    const QRegion region = QRegion(0, 0, 2, 2) + QRegion(4, 0, 2, 2) + QRegion(1, 3, 9, 9);
+    // A target smaller than the slopes is written only where it exists.
+    QImage small(5, 3, QImage::Format_RGB32);
+    small.fill(0xff010203u);
+    NormalMapper::angleImageToNormalMap(slopes, small, region, false, false);
+    QCOMPARE(small.size(), QSize(5, 3));
+    QCOMPARE(quint32(small.pixel(4, 1)), 0xffda80dau);
+    QCOMPARE(quint32(small.pixel(2, 1)), 0xff010203u);
+    // Another depth is converted rather than overrun.
+    QImage grey(6, 4, QImage::Format_Grayscale8);
+    NormalMapper::angleImageToNormalMap(slopes, grey, region, false, false);
+    QCOMPARE(grey.depth(), 32);
+    QCOMPARE(quint32(grey.pixel(5, 3)), 0xffda80dau);
+    QImage none;
+    QVERIFY_THROWS_EXCEPTION(OutOfMemoryError,
+                             NormalMapper::angleImageToNormalMap(slopes, none, region, false, false));
 }
 
 void TestNormalMapper::heightsToColours_data()

@@ -80,6 +80,8 @@ private slots:
     void knownChangesConvertOnlyTheirTiles_data();
     void knownChangesConvertOnlyTheirTiles();
     void mergingKeepsChanges();
+    void knownChangesOfTileShapes_data();
+    void knownChangesOfTileShapes();
 };
 
 void TestNormalMapUpdateAlgorithm::fullUpdate()
@@ -504,7 +506,21 @@ void TestNormalMapUpdateAlgorithm::knownChangesConvertOnlyTheirTiles_data()
     QTest::newRow("through a selection") << "" << "selection" << false;
     QTest::newRow("a dab between") << "dab" << "" << false;
     QTest::newRow("a dab in the preview's job") << "merged dab" << "" << false;
-    QTest::newRow("a full update between") << "full" << "" << false;
+    // A full update alone leaves the image showing the stored map: the next
+    // preview made from that map converts only its own tiles.
+    QTest::newRow("a full update between") << "full" << "" << true;
+    QTest::newRow("a full update, then other options") << "full" << "y axis" << false;
+    QTest::newRow("a full update with other options between") << "full with options" << "" << false;
+    QTest::newRow("a full update and a dab between") << "full and dab" << "" << false;
+    QTest::newRow("a full update merged with a dab") << "full merged with dab" << "" << false;
+    QTest::newRow("a full update from the preview") << "full from preview" << "" << false;
+    // As after a commit of the preview: the next preview is made from it.
+    QTest::newRow("a full update from the preview, previews over it") << "full from preview" << "over preview"
+                                                                     << true;
+    QTest::newRow("previews over the preview") << "" << "over preview" << false;
+    // The preview replaces what a dab queued before it in its job wrote.
+    QTest::newRow("a dab before the preview in its job") << "" << "after dab" << true;
+    QTest::newRow("a full update, then a dab before the preview in its job") << "full" << "after dab" << true;
 }
 
 void TestNormalMapUpdateAlgorithm::knownChangesConvertOnlyTheirTiles()
@@ -535,6 +551,18 @@ void TestNormalMapUpdateAlgorithm::knownChangesConvertOnlyTheirTiles()
         last = algorithm.run(algorithm.mergeParameters(wholeOverlay(first, firstChanges), dab));
     } else if (between == "full") {
         last = algorithm.run(NormalMapUpdateParams::fullUpdate(base, false, false));
+    } else if (between == "full with options") {
+        last = algorithm.run(NormalMapUpdateParams::fullUpdate(base, true, false));
+    } else if (between == "full and dab") {
+        algorithm.run(NormalMapUpdateParams::fullUpdate(base, false, false));
+        last = algorithm.run(
+            NormalMapUpdateParams(AngleImage(4, 4, Pixel()), QRect(100, 100, 4, 4), FloatImage(), false, false));
+    } else if (between == "full merged with dab") {
+        const NormalMapUpdateParams dab(AngleImage(4, 4, Pixel()), QRect(100, 100, 4, 4), FloatImage(), false,
+                                        false);
+        last = algorithm.run(algorithm.mergeParameters(NormalMapUpdateParams::fullUpdate(base, false, false), dab));
+    } else if (between == "full from preview") {
+        last = algorithm.run(NormalMapUpdateParams::fullUpdate(first, false, false));
     }
     // Only the algorithm holds its image now, so the next job writes into it.
     QImage image = last.second;
@@ -544,8 +572,13 @@ void TestNormalMapUpdateAlgorithm::knownChangesConvertOnlyTheirTiles()
         spoiled;
     image = QImage();
 
-    NormalMapUpdateParams params = wholeOverlay(second, secondChanges);
-    AngleImage expected = second;
+    // Over the preview, the next one differs from it in the second ring and
+    // from base in both.
+    const auto [overFirst, overFirstChanges] = ringOver(first, QPointF(128, 96), 22, 28, Pixel(-300, 0));
+    const bool overPreview = next == "over preview";
+    NormalMapUpdateParams params = overPreview ? wholeOverlay(overFirst, overFirstChanges)
+                                               : wholeOverlay(second, secondChanges);
+    AngleImage expected = overPreview ? overFirst : second;
     bool invertYAxis = false;
     bool zAxis8Bit = false;
     if (next == "unknown") {
@@ -562,6 +595,11 @@ void TestNormalMapUpdateAlgorithm::knownChangesConvertOnlyTheirTiles()
         params.zAxis8Bit = zAxis8Bit = true;
     } else if (next == "selection") {
         params.selection = FloatImage(base.width(), base.height(), 1.0f);
+    } else if (next == "after dab") {
+        // Built by hand: merging drops a queued dab that a whole map covers.
+        params.overlays.prepend(AngleImage(4, 4, Pixel(9, 9)));
+        params.rectangles.prepend(QRect(100, 100, 4, 4));
+        params.changes.prepend(TileChanges());
     }
     const auto result = algorithm.run(params);
     QCOMPARE(result.first, expected);
@@ -607,6 +645,77 @@ void TestNormalMapUpdateAlgorithm::mergingKeepsChanges()
     QVERIFY(queued.changes.at(0).sameBase(second));
     QVERIFY(queued.changes.at(0).isMarked(2, 1));
     QVERIFY(!queued.changes.at(0).isMarked(0, 0));
+}
+
+void TestNormalMapUpdateAlgorithm::knownChangesOfTileShapes_data()
+{
+    // Pixels changed by the previews; their tiles are what is converted.
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QList<QRect>>("changed");
+    QTest::newRow("nothing") << QSize(200, 150) << QList<QRect>{};
+    QTest::newRow("one tile") << QSize(200, 150) << QList<QRect>{QRect(70, 70, 1, 1)};
+    // Off the tile grid, the last tiles are cut by the map's edge.
+    QTest::newRow("edge tiles") << QSize(200, 150)
+                                << QList<QRect>{QRect(199, 0, 1, 1), QRect(0, 149, 1, 1), QRect(195, 140, 5, 10)};
+    QTest::newRow("every row") << QSize(200, 150) << QList<QRect>{QRect(10, 0, 1, 150), QRect(150, 0, 3, 150)};
+    QTest::newRow("touching tiles along a row") << QSize(330, 150) << QList<QRect>{QRect(60, 64, 200, 2)};
+    QTest::newRow("every tile") << QSize(130, 70) << QList<QRect>{QRect(0, 0, 130, 70)};
+    QList<QRect> scattered;
+    for (int row = 0; row < 6; ++row)
+        for (int column = row % 2; column < 9; column += 2)
+            scattered.append(QRect(column * TileChanges::kTile + 9, row * TileChanges::kTile + 5, 1, 1));
+    QTest::newRow("scattered tiles") << QSize(560, 360) << scattered;
+}
+
+void TestNormalMapUpdateAlgorithm::knownChangesOfTileShapes()
+{
+    // Previews made from the stored map just shown, in tiles of every shape:
+    // each result is exactly the full conversion of its map, and a pixel
+    // spoiled outside their tiles behind the algorithm's back is never
+    // converted again, from the first preview on.
+    QFETCH(QSize, size);
+    QFETCH(QList<QRect>, changed);
+    const AngleImage base = randomMap(size, 41);
+    auto changedMap = [&](quint32 seed) {
+        QRandomGenerator rng(seed);
+        AngleImage map = base;
+        TileChanges changes(base);
+        for (const QRect& r : changed) {
+            changes.markRect(r);
+            const QRect inside = r & map.rect();
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                for (int x = inside.left(); x <= inside.right(); ++x)
+                    map.setPixel(x, y, Pixel(qint16(rng.bounded(4000) - 2000), qint16(rng.bounded(4000) - 2000)));
+        }
+        return std::pair<AngleImage, TileChanges>(map, changes);
+    };
+    const auto [a, aChanges] = changedMap(1);
+    const auto [b, bChanges] = changedMap(2);
+
+    NormalMapUpdateAlgorithm algorithm;
+    QImage image = algorithm.run(NormalMapUpdateParams::fullUpdate(base, false, false)).second;
+    QCOMPARE(image, colours(base));
+    QPoint spoilt(-1, -1);
+    for (int y = 0; y < size.height() && spoilt.x() < 0; ++y)
+        for (int x = 0; x < size.width() && spoilt.x() < 0; ++x)
+            if (!aChanges.isMarked(x / TileChanges::kTile, y / TileChanges::kTile))
+                spoilt = QPoint(x, y);
+    const quint32 spoiled = 0xff123456u;
+    if (spoilt.x() >= 0)
+        reinterpret_cast<quint32*>(const_cast<uchar*>(image.constBits()) + spoilt.y() * image.bytesPerLine())
+            [spoilt.x()] = spoiled;
+    image = QImage();
+
+    const QList<std::pair<AngleImage, TileChanges>> previews{{a, aChanges}, {b, bChanges}, {a, aChanges}};
+    for (qsizetype i = 0; i < previews.size(); ++i) {
+        const auto result = algorithm.run(wholeOverlay(previews.at(i).first, previews.at(i).second));
+        QCOMPARE(result.first, previews.at(i).first);
+        QImage wanted = colours(previews.at(i).first);
+        if (spoilt.x() >= 0)
+            wanted.setPixel(spoilt, spoiled);
+        if (result.second != wanted)
+            QFAIL(qPrintable(QStringLiteral("colours differ at preview %1").arg(i)));
+    }
 }
 
 LUMARETTO_TEST_CORE_MAIN(TestNormalMapUpdateAlgorithm)

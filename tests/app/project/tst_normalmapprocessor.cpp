@@ -91,6 +91,8 @@ private slots:
     void previewsWithKnownChanges();
     void knownChangesAgainstAnotherMap();
     void knownChangesWithOtherUpdates();
+    void previewsAfterFullUpdates_data();
+    void previewsAfterFullUpdates();
 
 private:
     Body* addBody(const QSize& size, const AngleImage& stored);
@@ -526,6 +528,77 @@ void TestNormalMapProcessor::knownChangesWithOtherUpdates()
     QCOMPARE(body->paintedNormalMap()->image(), model);
     mProject->undoStack()->undo();
     QCOMPARE(body->paintedNormalMap()->image(), stored);
+}
+
+void TestNormalMapProcessor::previewsAfterFullUpdates_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::newRow("after opening") << "";
+    QTest::newRow("after a reset") << "reset";
+    QTest::newRow("after a commit") << "commit";
+    QTest::newRow("after an undo") << "undo";
+    QTest::newRow("after a failed reset") << "failed reset";
+    QTest::newRow("after a dab") << "dab";
+    QTest::newRow("after a preview with unknown changes") << "unknown";
+}
+
+void TestNormalMapProcessor::previewsAfterFullUpdates()
+{
+    // The first previews made from the stored map after it was shown whole
+    // (the dialog opened, a reset, a commit, an undo), or after anything else
+    // in between: the image is exactly the full conversion of each, and a
+    // commit stores the last.
+    QFETCH(QString, before);
+    const QSize size(200, 150);
+    const AngleImage original = randomMap(size, 12);
+    Body* body = addBody(size, original);
+    auto* algorithm = new FailingAlgorithm;
+    NormalMapProcessor processor(body, false, false, algorithm);
+    processor.waitForCompletion();
+    auto preview = [&](QPointF centre, double inner, Pixel value, bool known = true) {
+        const auto [map, changes] =
+            ringOver(body->paintedNormalMap()->image(), centre, inner, inner + 14, value);
+        processor.setTemporaryNormalMap(map, QRect(), known ? changes : TileChanges());
+        processor.waitForCompletion();
+        return map;
+    };
+    AngleImage stored = original;
+    if (before == "reset") {
+        preview(QPointF(60, 60), 20, Pixel(250, 0));
+        processor.resetTemporaryNormalMap();
+    } else if (before == "commit" || before == "undo") {
+        stored = preview(QPointF(60, 60), 20, Pixel(250, 0));
+        processor.copyTemporaryNormalMapToBody(QStringLiteral("Bevel"));
+        if (before == "undo") {
+            mProject->undoStack()->undo();
+            stored = original;
+        }
+    } else if (before == "failed reset") {
+        preview(QPointF(60, 60), 20, Pixel(250, 0));
+        algorithm->failNext = FailingAlgorithm::Other;
+        processor.resetTemporaryNormalMap();
+        processor.waitForCompletion();
+        processor.resetTemporaryNormalMap();
+    } else if (before == "dab") {
+        processor.setTemporaryNormalMap(AngleImage(5, 5, Pixel(0, 600)), QRect(190, 2, 5, 5));
+    } else if (before == "unknown") {
+        preview(QPointF(190, 10), 3, Pixel(-250, 0), false);
+    }
+    processor.waitForCompletion();
+    QCOMPARE(body->paintedNormalMap()->image(), stored);
+
+    const QList<QPointF> centres{QPointF(100, 75), QPointF(150, 100), QPointF(30, 140)};
+    AngleImage last;
+    for (qsizetype i = 0; i < centres.size(); ++i) {
+        last = preview(centres.at(i), 8.0 + 4.0 * double(i), Pixel(qint16(-60 * i), 80));
+        QCOMPARE(processor.slopeMap(), last);
+        if (processor.normalMap() != coloursOf(last))
+            QFAIL(qPrintable(QStringLiteral("colours differ at preview %1").arg(i)));
+    }
+    processor.copyTemporaryNormalMapToBody(QStringLiteral("Bevel"));
+    processor.waitForCompletion();
+    QCOMPARE(body->paintedNormalMap()->image(), last);
+    QCOMPARE(processor.normalMap(), coloursOf(last));
 }
 
 LUMARETTO_TEST_CORE_MAIN(TestNormalMapProcessor)
