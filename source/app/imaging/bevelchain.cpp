@@ -94,12 +94,50 @@ void blurredHeights(const FloatImage& distances, const BevelChain::Settings& set
 }
 
 
+using Runs = std::vector<std::pair<int, int>>;
+
+// Adds runs in order of their starts, which may overlap, to merged runs
+// (in order, apart): the union, in the same form.
+void addRuns(Runs& merged, const Runs& runs, Runs& scratch)
+{
+    scratch.clear();
+    size_t i = 0;
+    size_t j = 0;
+    while (i < merged.size() || j < runs.size()) {
+        const bool fromMerged = j == runs.size() || (i < merged.size() && merged[i].first <= runs[j].first);
+        const std::pair<int, int>& run = fromMerged ? merged[i++] : runs[j++];
+        if (!scratch.empty() && run.first <= scratch.back().second)
+            scratch.back().second = std::max(scratch.back().second, run.second);
+        else
+            scratch.push_back(run);
+    }
+    merged.swap(scratch);
+}
+
+// The columns in both of two merged lists of runs, into out.
+void intersectRuns(const Runs& a, const Runs& b, Runs& out)
+{
+    out.clear();
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        const int from = std::max(a[i].first, b[j].first);
+        const int to = std::min(a[i].second, b[j].second);
+        if (from < to)
+            out.emplace_back(from, to);
+        if (a[i].second < b[j].second)
+            ++i;
+        else
+            ++j;
+    }
+}
+
 // The slopes where the field is known to be level almost everywhere: the
-// field's rows go in bands of kTile rows, each cut into kTile-wide tiles. A
-// tile whose heights, and those within the blur's reach and the Sobel's
-// around it, come from one kind of stretch is level: no slopes, base stays.
-// Runs of the other tiles are blurred as windows of their own, with that
-// reach around them, which gives the bits of blurring the whole field.
+// field's rows go in bands of 64. A column of a band whose heights, and those
+// within the blur's reach and the Sobel's around it, come from one kind of
+// stretch is level: no slopes, base stays. Runs of the other columns are
+// blurred as windows of their own, with that reach around them, which gives
+// the bits of blurring the whole field.
 void addSlopesNearRims(const FloatImage& distances, const BevelChain::Settings& settings, const Stretches& stretches,
                        const NormalMapper::SlopeAdder& adder)
 {
@@ -110,7 +148,6 @@ void addSlopesNearRims(const FloatImage& distances, const BevelChain::Settings& 
     const int reach = radius > 0 ? Blur::kernelSizeForRadius(radius) / 2 : 0;
     // The blurred heights next to a window, for the Sobel, and their own reach.
     const int halo = reach + 1;
-    const int tiles = (w + tile - 1) / tile;
     const int top = adder.firstRow();
     const int bands = (adder.endRow() - top + tile - 1) / tile;
     const DistanceField::HeightProfile profile(float(settings.rimWidth), rimHeight(settings));
@@ -150,47 +187,59 @@ void addSlopesNearRims(const FloatImage& distances, const BevelChain::Settings& 
             profile.heights(row + x, out + (x - from), to - x);
     };
 
-    constexpr quint8 fullKind = 1;
-    constexpr quint8 edgeKind = 2;
-    constexpr quint8 otherKind = 4;
+    // Windows closer than this are blurred as one: a window of its own costs
+    // the blur's reach on both sides and a call.
+    const int join = 2 * halo + 32;
     ParallelRows::forEachBand(0, bands, qint64(w) * tile, [&](int firstBand, int endBand) {
-        std::vector<quint8> kinds(static_cast<size_t>(tiles));
+        // The columns within the reach of each kind of run in the band's rows
+        // and those around them, and of both kinds of stretch.
+        Runs full;
+        Runs edge;
+        Runs other;
+        Runs both;
+        Runs rowFull;
+        Runs rowEdge;
+        Runs rowOther;
+        Runs scratch;
         std::vector<std::pair<int, int>> windows;
         for (int band = firstBand; band < endBand; ++band) {
             const int y0 = top + band * tile;
             const int y1 = std::min(adder.endRow(), y0 + tile);
-            // What each tile's neighbourhood holds.
-            std::fill(kinds.begin(), kinds.end(), quint8(0));
-            auto mark = [&](int from, int to, quint8 kind) {
-                const int first = std::max(0, (from - halo) / tile - 1);
-                const int last = std::min(tiles - 1, (to - 1 + halo) / tile);
-                for (int t = first; t <= last; ++t)
-                    if (t * tile - halo < to && t * tile + tile + halo > from)
-                        kinds[size_t(t)] |= kind;
+            full.clear();
+            edge.clear();
+            other.clear();
+            auto near = [&](Runs& runs, int from, int to) {
+                runs.emplace_back(std::max(0, from - halo), std::min(w, to + halo));
             };
             for (int y = std::max(0, y0 - halo); y < std::min(h, y1 + halo); ++y) {
+                rowFull.clear();
+                rowEdge.clear();
+                rowOther.clear();
                 int x = 0;
                 for (const DistanceField::HeightProfile::Stretch& s : stretches[size_t(y)]) {
                     if (s.from > x)
-                        mark(x, s.from, otherKind);
-                    mark(s.from, s.to, s.full ? fullKind : edgeKind);
+                        near(rowOther, x, s.from);
+                    near(s.full ? rowFull : rowEdge, s.from, s.to);
                     x = s.to;
                 }
                 if (x < w)
-                    mark(x, w, otherKind);
+                    near(rowOther, x, w);
+                addRuns(full, rowFull, scratch);
+                addRuns(edge, rowEdge, scratch);
+                addRuns(other, rowOther, scratch);
             }
+            // Level: near one kind of stretch only.
+            intersectRuns(full, edge, both);
+            addRuns(other, both, scratch);
             windows.clear();
-            for (int t = 0; t < tiles;) {
-                if (kinds[size_t(t)] == fullKind || kinds[size_t(t)] == edgeKind) {
-                    ++t;
+            for (const auto& [first, end] : other) {
+                const int from = std::max(first, adder.firstColumn());
+                const int to = std::min(end, adder.endColumn());
+                if (from >= to)
                     continue;
-                }
-                const int start = t;
-                while (t < tiles && kinds[size_t(t)] != fullKind && kinds[size_t(t)] != edgeKind)
-                    ++t;
-                const int from = std::max(start * tile, adder.firstColumn());
-                const int to = std::min(t * tile, adder.endColumn());
-                if (from < to)
+                if (!windows.empty() && from - windows.back().second <= join)
+                    windows.back().second = to;
+                else
                     windows.emplace_back(from, to);
             }
             // The level parts, and base's pixels outside the field.
