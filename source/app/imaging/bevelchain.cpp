@@ -201,7 +201,18 @@ void addSlopesNearRims(const FloatImage& distances, const BevelChain::Settings& 
         Runs rowEdge;
         Runs rowOther;
         Runs scratch;
-        std::vector<std::pair<int, int>> windows;
+        // Columns [from, to) of rows [top, end) that get slopes.
+        struct Window
+        {
+            int from;
+            int to;
+            int top;
+            int end;
+        };
+        std::vector<Window> windows;
+        // Per row around the band, the kind of the stretch that holds a
+        // window's columns and the reach around them, 0 for none.
+        std::vector<quint8> rowKinds;
         for (int band = firstBand; band < endBand; ++band) {
             const int y0 = top + band * tile;
             const int y1 = std::min(adder.endRow(), y0 + tile);
@@ -237,24 +248,62 @@ void addSlopesNearRims(const FloatImage& distances, const BevelChain::Settings& 
                 const int to = std::min(end, adder.endColumn());
                 if (from >= to)
                     continue;
-                if (!windows.empty() && from - windows.back().second <= join)
-                    windows.back().second = to;
+                if (!windows.empty() && from - windows.back().to <= join)
+                    windows.back().to = to;
                 else
-                    windows.emplace_back(from, to);
+                    windows.push_back({from, to, y0, y1});
+            }
+            // A window's rows whose neighbourhood over its columns lies in
+            // stretches of one kind are level too: where a rim runs along the
+            // band, only the rows from its first other one to its last are blurred.
+            const int above = std::max(0, y0 - halo);
+            const int beyond = std::min(h, y1 + halo);
+            rowKinds.resize(size_t(beyond - above));
+            for (Window& window : windows) {
+                const int left = std::max(0, window.from - halo);
+                const int right = std::min(w, window.to + halo);
+                for (int y = above; y < beyond; ++y) {
+                    quint8 kind = 0;
+                    for (const DistanceField::HeightProfile::Stretch& s : stretches[size_t(y)]) {
+                        if (s.to >= right) {
+                            if (s.from <= left)
+                                kind = s.full ? 1 : 2;
+                            break;
+                        }
+                    }
+                    rowKinds[size_t(y - above)] = kind;
+                }
+                auto level = [&](int y) {
+                    const int first = std::max(0, y - halo) - above;
+                    const int end = std::min(h, y + halo + 1) - above;
+                    const quint8 kind = rowKinds[size_t(first)];
+                    for (int r = first; r < end; ++r)
+                        if (rowKinds[size_t(r)] != kind || kind == 0)
+                            return false;
+                    return true;
+                };
+                while (window.top < window.end && level(window.top))
+                    ++window.top;
+                while (window.end > window.top && level(window.end - 1))
+                    --window.end;
             }
             // The level parts, and base's pixels outside the field.
             for (int y = y0; y < y1; ++y) {
                 adder.addOutside(y);
                 int x = adder.firstColumn();
-                for (const auto& [from, to] : windows) {
-                    adder.addLevel(y, x, from);
-                    x = to;
+                for (const Window& window : windows) {
+                    if (y < window.top || y >= window.end)
+                        continue;
+                    adder.addLevel(y, x, window.from);
+                    x = window.to;
                 }
                 adder.addLevel(y, x, adder.endColumn());
             }
-            for (const std::pair<int, int>& window : windows) {
-                const int from = window.first;
-                const int to = window.second;
+            for (const Window& window : windows) {
+                if (window.top >= window.end)
+                    continue;
+                const int from = window.from;
+                const int to = window.to;
                 // Windows a multiple of 32 wide, where the field allows, keep
                 // the blur's vector paths busy to the last column.
                 int left = std::max(0, from - halo);
@@ -262,11 +311,11 @@ void addSlopesNearRims(const FloatImage& distances, const BevelChain::Settings& 
                 const int wider = (right - left + 31) / 32 * 32;
                 right = std::min(w, left + wider);
                 left = std::max(0, right - wider);
-                const int upper = std::max(0, y0 - halo);
-                const int lower = std::min(h, y1 + halo);
+                const int upper = std::max(0, window.top - halo);
+                const int lower = std::min(h, window.end + halo);
                 Blur::gaussianBlur(
                     right - left, lower - upper, [&](int y, float* out) { heightsOf(upper + y, left, right, out); },
-                    radius, y0 - upper, y1 - upper,
+                    radius, window.top - upper, window.end - upper,
                     [&](int y, const float* above, const float* at, const float* below,
                         std::span<const Blur::Flat> flat) {
                         adder.addWindow(upper + y, from, to, left, right - left, above, at, below, flat);
