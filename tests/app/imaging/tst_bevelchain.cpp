@@ -138,7 +138,8 @@ AngleImage randomSlopes(QSize size, quint32 seed)
 
 // Blocks past any rim and blocks outside the sprite meeting with no rim
 // between them, across rows and down columns, on and off the multiples of 8
-// the flat stretches keep to; one block climbs through a rim.
+// the flat stretches keep to; one block climbs through a rim, and a rim
+// touches the last columns.
 FloatImage flatBlocks(int w, int h)
 {
     const int columns[] = {0, 96, 170, 264, w};
@@ -151,6 +152,9 @@ FloatImage flatBlocks(int w, int h)
                     float d = (bx + by) % 2 ? 200.0f : 0.0f;
                     if (bx == 2 && by == 1)
                         d = float(x - columns[bx]) * 0.5f;
+                    // A rim in the last columns, past the last whole 8.
+                    if (by == 0 && x >= w - 2)
+                        d = 5.0f;
                     field.setPixel(x, y, d);
                 }
             }
@@ -459,6 +463,13 @@ void TestBevelChain::slopesMatchSteps_data()
     const FloatImage blocks = flatBlocks(333, 270);
     job("flat blocks meeting", blocks, 20, 100, 8, true);
     job("flat blocks meeting, sharp", blocks, 20, 100, 0, false);
+    // The same along whole rows (a width of whole stretches): past the rim
+    // above, outside the sprite below.
+    FloatImage halves(304, 230, 0.0f);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 304; ++x)
+            halves.setPixel(x, y, 200.0f);
+    job("flat halves meeting", halves, 20, 100, 8, true);
     QTest::newRow("flat blocks, map inside the field")
         << blocks << 20 << 100 << 5 << true << QSize(150, 120) << QPoint(101, 77);
 
