@@ -210,8 +210,8 @@ void addSlopesNearRims(const FloatImage& distances, const BevelChain::Settings& 
             int end;
         };
         std::vector<Window> windows;
-        // Per row around the band, the kind of the stretch that holds a
-        // window's columns and the reach around them, 0 for none.
+        // Per window and row around the band, the kind of the stretch that
+        // holds the window's columns and the reach around them, 0 for none.
         std::vector<quint8> rowKinds;
         for (int band = firstBand; band < endBand; ++band) {
             const int y0 = top + band * tile;
@@ -256,32 +256,34 @@ void addSlopesNearRims(const FloatImage& distances, const BevelChain::Settings& 
             // A window's rows whose neighbourhood over its columns lies in
             // stretches of one kind are level too: where a rim runs along the
             // band, only the rows from its first other one to its last are blurred.
-            const int above = std::max(0, y0 - halo);
-            const int beyond = std::min(h, y1 + halo);
-            rowKinds.resize(size_t(beyond - above));
-            for (Window& window : windows) {
-                const int left = std::max(0, window.from - halo);
-                const int right = std::min(w, window.to + halo);
-                for (int y = above; y < beyond; ++y) {
-                    quint8 kind = 0;
-                    for (const DistanceField::HeightProfile::Stretch& s : stretches[size_t(y)]) {
-                        if (s.to >= right) {
-                            if (s.from <= left)
-                                kind = s.full ? 1 : 2;
-                            break;
-                        }
-                    }
-                    rowKinds[size_t(y - above)] = kind;
+            const int rowsFrom = std::max(0, y0 - halo);
+            const int rowsEnd = std::min(h, y1 + halo);
+            const size_t rows = size_t(rowsEnd - rowsFrom);
+            rowKinds.resize(windows.size() * rows);
+            for (int y = rowsFrom; y < rowsEnd; ++y) {
+                // Windows and stretches both go left to right.
+                const std::vector<DistanceField::HeightProfile::Stretch>& row = stretches[size_t(y)];
+                size_t s = 0;
+                for (size_t i = 0; i < windows.size(); ++i) {
+                    const int left = std::max(0, windows[i].from - halo);
+                    const int right = std::min(w, windows[i].to + halo);
+                    while (s < row.size() && row[s].to < right)
+                        ++s;
+                    const bool held = s < row.size() && row[s].from <= left;
+                    rowKinds[i * rows + size_t(y - rowsFrom)] = held ? (row[s].full ? 1 : 2) : 0;
                 }
+            }
+            for (size_t i = 0; i < windows.size(); ++i) {
+                const quint8* kinds = rowKinds.data() + i * rows;
                 auto level = [&](int y) {
-                    const int first = std::max(0, y - halo) - above;
-                    const int end = std::min(h, y + halo + 1) - above;
-                    const quint8 kind = rowKinds[size_t(first)];
+                    const int first = std::max(0, y - halo) - rowsFrom;
+                    const int end = std::min(h, y + halo + 1) - rowsFrom;
                     for (int r = first; r < end; ++r)
-                        if (rowKinds[size_t(r)] != kind || kind == 0)
+                        if (kinds[r] != kinds[first] || kinds[r] == 0)
                             return false;
                     return true;
                 };
+                Window& window = windows[i];
                 while (window.top < window.end && level(window.top))
                     ++window.top;
                 while (window.end > window.top && level(window.end - 1))
