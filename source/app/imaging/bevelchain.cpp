@@ -114,6 +114,14 @@ void addRuns(Runs& merged, const Runs& runs, Runs& scratch)
     merged.swap(scratch);
 }
 
+bool sameStretches(const std::vector<DistanceField::HeightProfile::Stretch>& a,
+                   const std::vector<DistanceField::HeightProfile::Stretch>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& s, const auto& t) {
+        return s.from == t.from && s.to == t.to && s.full == t.full;
+    });
+}
+
 // The columns in both of two merged lists of runs, into out.
 void intersectRuns(const Runs& a, const Runs& b, Runs& out)
 {
@@ -223,6 +231,9 @@ void addSlopesNearRims(const FloatImage& distances, const BevelChain::Settings& 
                 runs.emplace_back(std::max(0, from - halo), std::min(w, to + halo));
             };
             for (int y = std::max(0, y0 - halo); y < std::min(h, y1 + halo); ++y) {
+                // A row like the one before it adds nothing.
+                if (y > std::max(0, y0 - halo) && sameStretches(stretches[size_t(y)], stretches[size_t(y - 1)]))
+                    continue;
                 rowFull.clear();
                 rowEdge.clear();
                 rowOther.clear();
