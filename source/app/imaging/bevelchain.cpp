@@ -94,12 +94,58 @@ void blurredHeights(const FloatImage& distances, const BevelChain::Settings& set
 }
 
 
+using Runs = std::vector<std::pair<int, int>>;
+
+// Adds runs in order of their starts, which may overlap, to merged runs
+// (in order, apart): the union, in the same form.
+void addRuns(Runs& merged, const Runs& runs, Runs& scratch)
+{
+    scratch.clear();
+    size_t i = 0;
+    size_t j = 0;
+    while (i < merged.size() || j < runs.size()) {
+        const bool fromMerged = j == runs.size() || (i < merged.size() && merged[i].first <= runs[j].first);
+        const std::pair<int, int>& run = fromMerged ? merged[i++] : runs[j++];
+        if (!scratch.empty() && run.first <= scratch.back().second)
+            scratch.back().second = std::max(scratch.back().second, run.second);
+        else
+            scratch.push_back(run);
+    }
+    merged.swap(scratch);
+}
+
+bool sameStretches(const std::vector<DistanceField::HeightProfile::Stretch>& a,
+                   const std::vector<DistanceField::HeightProfile::Stretch>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& s, const auto& t) {
+        return s.from == t.from && s.to == t.to && s.full == t.full;
+    });
+}
+
+// The columns in both of two merged lists of runs, into out.
+void intersectRuns(const Runs& a, const Runs& b, Runs& out)
+{
+    out.clear();
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        const int from = std::max(a[i].first, b[j].first);
+        const int to = std::min(a[i].second, b[j].second);
+        if (from < to)
+            out.emplace_back(from, to);
+        if (a[i].second < b[j].second)
+            ++i;
+        else
+            ++j;
+    }
+}
+
 // The slopes where the field is known to be level almost everywhere: the
-// field's rows go in bands of kTile rows, each cut into kTile-wide tiles. A
-// tile whose heights, and those within the blur's reach and the Sobel's
-// around it, come from one kind of stretch is level: no slopes, base stays.
-// Runs of the other tiles are blurred as windows of their own, with that
-// reach around them, which gives the bits of blurring the whole field.
+// field's rows go in bands of 64. A column of a band whose heights, and those
+// within the blur's reach and the Sobel's around it, come from one kind of
+// stretch is level: no slopes, base stays. Runs of the other columns are
+// blurred as windows of their own, with that reach around them, which gives
+// the bits of blurring the whole field.
 void addSlopesNearRims(const FloatImage& distances, const BevelChain::Settings& settings, const Stretches& stretches,
                        const NormalMapper::SlopeAdder& adder)
 {
@@ -110,7 +156,6 @@ void addSlopesNearRims(const FloatImage& distances, const BevelChain::Settings& 
     const int reach = radius > 0 ? Blur::kernelSizeForRadius(radius) / 2 : 0;
     // The blurred heights next to a window, for the Sobel, and their own reach.
     const int halo = reach + 1;
-    const int tiles = (w + tile - 1) / tile;
     const int top = adder.firstRow();
     const int bands = (adder.endRow() - top + tile - 1) / tile;
     const DistanceField::HeightProfile profile(float(settings.rimWidth), rimHeight(settings));
@@ -150,62 +195,128 @@ void addSlopesNearRims(const FloatImage& distances, const BevelChain::Settings& 
             profile.heights(row + x, out + (x - from), to - x);
     };
 
-    constexpr quint8 fullKind = 1;
-    constexpr quint8 edgeKind = 2;
-    constexpr quint8 otherKind = 4;
+    // Windows closer than this are blurred as one: a window of its own costs
+    // the blur's reach on both sides and a call.
+    const int join = 2 * halo + 32;
     ParallelRows::forEachBand(0, bands, qint64(w) * tile, [&](int firstBand, int endBand) {
-        std::vector<quint8> kinds(static_cast<size_t>(tiles));
-        std::vector<std::pair<int, int>> windows;
+        // The columns within the reach of each kind of run in the band's rows
+        // and those around them, and of both kinds of stretch.
+        Runs full;
+        Runs edge;
+        Runs other;
+        Runs both;
+        Runs rowFull;
+        Runs rowEdge;
+        Runs rowOther;
+        Runs scratch;
+        // Columns [from, to) of rows [top, end) that get slopes.
+        struct Window
+        {
+            int from;
+            int to;
+            int top;
+            int end;
+        };
+        std::vector<Window> windows;
+        // Per window and row around the band, the kind of the stretch that
+        // holds the window's columns and the reach around them, 0 for none.
+        std::vector<quint8> rowKinds;
         for (int band = firstBand; band < endBand; ++band) {
             const int y0 = top + band * tile;
             const int y1 = std::min(adder.endRow(), y0 + tile);
-            // What each tile's neighbourhood holds.
-            std::fill(kinds.begin(), kinds.end(), quint8(0));
-            auto mark = [&](int from, int to, quint8 kind) {
-                const int first = std::max(0, (from - halo) / tile - 1);
-                const int last = std::min(tiles - 1, (to - 1 + halo) / tile);
-                for (int t = first; t <= last; ++t)
-                    if (t * tile - halo < to && t * tile + tile + halo > from)
-                        kinds[size_t(t)] |= kind;
+            full.clear();
+            edge.clear();
+            other.clear();
+            auto near = [&](Runs& runs, int from, int to) {
+                runs.emplace_back(std::max(0, from - halo), std::min(w, to + halo));
             };
             for (int y = std::max(0, y0 - halo); y < std::min(h, y1 + halo); ++y) {
+                // A row like the one before it adds nothing.
+                if (y > std::max(0, y0 - halo) && sameStretches(stretches[size_t(y)], stretches[size_t(y - 1)]))
+                    continue;
+                rowFull.clear();
+                rowEdge.clear();
+                rowOther.clear();
                 int x = 0;
                 for (const DistanceField::HeightProfile::Stretch& s : stretches[size_t(y)]) {
                     if (s.from > x)
-                        mark(x, s.from, otherKind);
-                    mark(s.from, s.to, s.full ? fullKind : edgeKind);
+                        near(rowOther, x, s.from);
+                    near(s.full ? rowFull : rowEdge, s.from, s.to);
                     x = s.to;
                 }
                 if (x < w)
-                    mark(x, w, otherKind);
+                    near(rowOther, x, w);
+                addRuns(full, rowFull, scratch);
+                addRuns(edge, rowEdge, scratch);
+                addRuns(other, rowOther, scratch);
             }
+            // Level: near one kind of stretch only.
+            intersectRuns(full, edge, both);
+            addRuns(other, both, scratch);
             windows.clear();
-            for (int t = 0; t < tiles;) {
-                if (kinds[size_t(t)] == fullKind || kinds[size_t(t)] == edgeKind) {
-                    ++t;
+            for (const auto& [first, end] : other) {
+                const int from = std::max(first, adder.firstColumn());
+                const int to = std::min(end, adder.endColumn());
+                if (from >= to)
                     continue;
+                if (!windows.empty() && from - windows.back().to <= join)
+                    windows.back().to = to;
+                else
+                    windows.push_back({from, to, y0, y1});
+            }
+            // A window's rows whose neighbourhood over its columns lies in
+            // stretches of one kind are level too: where a rim runs along the
+            // band, only the rows from its first other one to its last are blurred.
+            const int rowsFrom = std::max(0, y0 - halo);
+            const int rowsEnd = std::min(h, y1 + halo);
+            const size_t rows = size_t(rowsEnd - rowsFrom);
+            rowKinds.resize(windows.size() * rows);
+            for (int y = rowsFrom; y < rowsEnd; ++y) {
+                // Windows and stretches both go left to right.
+                const std::vector<DistanceField::HeightProfile::Stretch>& row = stretches[size_t(y)];
+                size_t s = 0;
+                for (size_t i = 0; i < windows.size(); ++i) {
+                    const int left = std::max(0, windows[i].from - halo);
+                    const int right = std::min(w, windows[i].to + halo);
+                    while (s < row.size() && row[s].to < right)
+                        ++s;
+                    const bool held = s < row.size() && row[s].from <= left;
+                    rowKinds[i * rows + size_t(y - rowsFrom)] = held ? (row[s].full ? 1 : 2) : 0;
                 }
-                const int start = t;
-                while (t < tiles && kinds[size_t(t)] != fullKind && kinds[size_t(t)] != edgeKind)
-                    ++t;
-                const int from = std::max(start * tile, adder.firstColumn());
-                const int to = std::min(t * tile, adder.endColumn());
-                if (from < to)
-                    windows.emplace_back(from, to);
+            }
+            for (size_t i = 0; i < windows.size(); ++i) {
+                const quint8* kinds = rowKinds.data() + i * rows;
+                auto level = [&](int y) {
+                    const int first = std::max(0, y - halo) - rowsFrom;
+                    const int end = std::min(h, y + halo + 1) - rowsFrom;
+                    for (int r = first; r < end; ++r)
+                        if (kinds[r] != kinds[first] || kinds[r] == 0)
+                            return false;
+                    return true;
+                };
+                Window& window = windows[i];
+                while (window.top < window.end && level(window.top))
+                    ++window.top;
+                while (window.end > window.top && level(window.end - 1))
+                    --window.end;
             }
             // The level parts, and base's pixels outside the field.
             for (int y = y0; y < y1; ++y) {
                 adder.addOutside(y);
                 int x = adder.firstColumn();
-                for (const auto& [from, to] : windows) {
-                    adder.addLevel(y, x, from);
-                    x = to;
+                for (const Window& window : windows) {
+                    if (y < window.top || y >= window.end)
+                        continue;
+                    adder.addLevel(y, x, window.from);
+                    x = window.to;
                 }
                 adder.addLevel(y, x, adder.endColumn());
             }
-            for (const std::pair<int, int>& window : windows) {
-                const int from = window.first;
-                const int to = window.second;
+            for (const Window& window : windows) {
+                if (window.top >= window.end)
+                    continue;
+                const int from = window.from;
+                const int to = window.to;
                 // Windows a multiple of 32 wide, where the field allows, keep
                 // the blur's vector paths busy to the last column.
                 int left = std::max(0, from - halo);
@@ -213,11 +324,11 @@ void addSlopesNearRims(const FloatImage& distances, const BevelChain::Settings& 
                 const int wider = (right - left + 31) / 32 * 32;
                 right = std::min(w, left + wider);
                 left = std::max(0, right - wider);
-                const int upper = std::max(0, y0 - halo);
-                const int lower = std::min(h, y1 + halo);
+                const int upper = std::max(0, window.top - halo);
+                const int lower = std::min(h, window.end + halo);
                 Blur::gaussianBlur(
                     right - left, lower - upper, [&](int y, float* out) { heightsOf(upper + y, left, right, out); },
-                    radius, y0 - upper, y1 - upper,
+                    radius, window.top - upper, window.end - upper,
                     [&](int y, const float* above, const float* at, const float* below,
                         std::span<const Blur::Flat> flat) {
                         adder.addWindow(upper + y, from, to, left, right - left, above, at, below, flat);

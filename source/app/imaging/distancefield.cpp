@@ -1472,6 +1472,17 @@ void DistanceField::HeightProfile::flatStretches(const float* distances, int cou
             stretches.push_back({c * 8, end * 8, kind == 1});
         c = end;
     }
+    // The samples past the last whole 8 (a bordered field's last columns)
+    // join the stretch before them where they fit it.
+    const int tail = chunks * 8;
+    if (tail < count && !stretches.empty() && stretches.back().to == tail) {
+        const bool full = stretches.back().full;
+        bool same = true;
+        for (int x = tail; x < count && same; ++x)
+            same = full ? distances[x] >= mWidth : !(distances[x] > 0);
+        if (same)
+            stretches.back().to = count;
+    }
 }
 
 FloatImage DistanceField::distanceFieldToHeightField(const FloatImage& distances, float width, float height)

@@ -77,7 +77,7 @@ public:
             bool full;
         };
         // The stretches of count distances at least minLength long, in order,
-        // into stretches; they start and end at multiples of 8.
+        // into stretches; they start at multiples of 8 and end at one or at count.
         void flatStretches(const float* distances, int count, int minLength, std::vector<Stretch>& stretches) const;
         // The heights of those stretches.
         float fullHeight() const { return mHeight; }

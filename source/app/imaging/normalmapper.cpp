@@ -583,7 +583,12 @@ void addSobelRow(int first, int last, int width, const float* above, const float
     if (hasAvx2) {
         // Columns with both neighbours inside the row.
         bodyStart = std::max(first, 1);
-        bodyEnd = bodyStart + sobelAddAvx2(bodyStart, std::min(last, width - 2), above, at, below, base, out, dx);
+        const int lastVector = std::min(last, width - 2);
+        bodyEnd = bodyStart + sobelAddAvx2(bodyStart, lastVector, above, at, below, base, out, dx);
+        // The columns short of a vector go in one more, which writes some
+        // columns again with the values they hold.
+        if (bodyEnd <= lastVector && lastVector - 7 >= bodyStart)
+            bodyEnd = lastVector - 7 + sobelAddAvx2(lastVector - 7, lastVector, above, at, below, base, out, dx);
     }
 #endif
     auto rest = [&](int from, int to) {

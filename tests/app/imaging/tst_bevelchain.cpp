@@ -136,6 +136,33 @@ AngleImage randomSlopes(QSize size, quint32 seed)
     return slopes;
 }
 
+// Blocks past any rim and blocks outside the sprite meeting with no rim
+// between them, across rows and down columns, on and off the multiples of 8
+// the flat stretches keep to; one block climbs through a rim, and a rim
+// touches the last columns.
+FloatImage flatBlocks(int w, int h)
+{
+    const int columns[] = {0, 96, 170, 264, w};
+    const int rows[] = {0, 64, 131, 200, h};
+    FloatImage field(w, h, 0.0f);
+    for (int by = 0; by < 4; ++by) {
+        for (int bx = 0; bx < 4; ++bx) {
+            for (int y = rows[by]; y < std::min(h, rows[by + 1]); ++y) {
+                for (int x = columns[bx]; x < std::min(w, columns[bx + 1]); ++x) {
+                    float d = (bx + by) % 2 ? 200.0f : 0.0f;
+                    if (bx == 2 && by == 1)
+                        d = float(x - columns[bx]) * 0.5f;
+                    // A rim in the last columns, past the last whole 8.
+                    if (by == 0 && x >= w - 2)
+                        d = 5.0f;
+                    field.setPixel(x, y, d);
+                }
+            }
+        }
+    }
+    return field;
+}
+
 // Distances from 0 to 50 in steps of a quarter, with runs of one value.
 FloatImage randomDistances(int w, int h, quint32 seed)
 {
@@ -433,6 +460,18 @@ void TestBevelChain::slopesMatchSteps_data()
     QVERIFY(!sprite.isNull());
     job("real sprite", BevelChain::distanceField(sprite, FloatImage(), false), 30, 100, 8, true);
     job("one pixel", BevelChain::distanceField(blobs.copy(150, 500, 1, 1), FloatImage(), false), 16, 100, 8, true);
+    const FloatImage blocks = flatBlocks(333, 270);
+    job("flat blocks meeting", blocks, 20, 100, 8, true);
+    job("flat blocks meeting, sharp", blocks, 20, 100, 0, false);
+    // The same along whole rows (a width of whole stretches): past the rim
+    // above, outside the sprite below.
+    FloatImage halves(304, 230, 0.0f);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 304; ++x)
+            halves.setPixel(x, y, 200.0f);
+    job("flat halves meeting", halves, 20, 100, 8, true);
+    QTest::newRow("flat blocks, map inside the field")
+        << blocks << 20 << 100 << 5 << true << QSize(150, 120) << QPoint(101, 77);
 
     // Fields of any shape, under maps placed anywhere.
     auto any = [](const char* name, QSize field, int smoothness, QSize base, QPoint origin) {

@@ -209,6 +209,8 @@ private slots:
     void contourAndHeights();
     void heightFieldOddInputs();
     void heightFieldIntoTarget();
+    void flatStretchesReachTheRowsEnd_data();
+    void flatStretchesReachTheRowsEnd();
     void heightFieldMatchesDefinition_data();
     void heightFieldMatchesDefinition();
     void reduceSemiTransparentParts();
@@ -506,6 +508,50 @@ void TestDistanceField::heightFieldOddInputs()
     // Width 0: every distance is at least the width, so everything is at full height.
     QVERIFY(DistanceField::distanceFieldToHeightField(FloatImage(3, 2, 0.0f), 0.0f, 5.0f).hasUniformValue(5.0f));
     QVERIFY(DistanceField::distanceFieldToHeightField(FloatImage(), 4.0f, 2.0f).isEmpty());
+}
+
+// A row whose length is no multiple of 8 (a bordered field's): its last
+// samples join the stretch before them only where their heights are its.
+void TestDistanceField::flatStretchesReachTheRowsEnd_data()
+{
+    QTest::addColumn<QList<float>>("row");
+    QTest::addColumn<QString>("expected");
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto row = [](std::initializer_list<std::pair<int, float>> runs) {
+        QList<float> samples;
+        for (const auto& [count, value] : runs)
+            samples.append(QList<float>(count, value));
+        return samples;
+    };
+    QTest::newRow("past the rim to the end") << row({{21, 50.0f}}) << QStringLiteral("0-21 full");
+    QTest::newRow("outside to the end") << row({{18, 0.0f}, {3, -2.0f}}) << QStringLiteral("0-21 edge");
+    QTest::newRow("undefined last sample") << row({{20, 0.0f}, {1, nan}}) << QStringLiteral("0-21 edge");
+    QTest::newRow("on the rim at the end") << row({{20, 50.0f}, {1, 3.0f}}) << QStringLiteral("0-16 full");
+    QTest::newRow("the other kind at the end") << row({{16, 50.0f}, {5, 0.0f}}) << QStringLiteral("0-16 full");
+    QTest::newRow("at the width itself") << row({{16, 0.0f}, {16, 20.0f}, {3, 20.0f}})
+                                         << QStringLiteral("0-16 edge, 16-35 full");
+    QTest::newRow("shorter than 8") << row({{5, 50.0f}}) << QString();
+    QTest::newRow("whole eights") << row({{8, 3.0f}, {16, 50.0f}}) << QStringLiteral("8-24 full");
+}
+
+void TestDistanceField::flatStretchesReachTheRowsEnd()
+{
+    QFETCH(QList<float>, row);
+    QFETCH(QString, expected);
+    const DistanceField::HeightProfile profile(20.0f, 20.0f);
+    std::vector<DistanceField::HeightProfile::Stretch> stretches;
+    profile.flatStretches(row.constData(), int(row.size()), 8, stretches);
+    QStringList found;
+    for (const DistanceField::HeightProfile::Stretch& s : stretches)
+        found.append(QStringLiteral("%1-%2 %3").arg(s.from).arg(s.to).arg(s.full ? "full" : "edge"));
+    QCOMPARE(found.join(QStringLiteral(", ")), expected);
+
+    // The heights of each stretch are its own, sample by sample.
+    std::vector<float> heights(size_t(row.size()));
+    profile.heights(row.constData(), heights.data(), int(row.size()));
+    for (const DistanceField::HeightProfile::Stretch& s : stretches)
+        for (int x = s.from; x < s.to; ++x)
+            QCOMPARE(heights[size_t(x)], s.full ? profile.fullHeight() : profile.edgeHeight());
 }
 
 void TestDistanceField::heightFieldIntoTarget()
