@@ -20,6 +20,14 @@ namespace ParallelRows {
 
 constexpr qint64 minPixelsPerBand = 1 << 15;
 
+// The processor count, asked once: asking costs a system call, which small
+// areas would pay on every call.
+inline int threadCount()
+{
+    static const int threads = std::max(1, QThread::idealThreadCount());
+    return threads;
+}
+
 // Calls fn(firstRow, endRow) for consecutive bands covering [top, bottom).
 template <class F>
 void forEachBand(int top, int bottom, qint64 pixelsPerRow, F&& fn)
@@ -28,7 +36,7 @@ void forEachBand(int top, int bottom, qint64 pixelsPerRow, F&& fn)
     if (rows <= 0)
         return;
     const qint64 work = qint64(rows) * std::max<qint64>(1, pixelsPerRow);
-    const int threads = std::max(1, QThread::idealThreadCount());
+    const int threads = threadCount();
     const int bands = int(std::min<qint64>({qint64(rows), work / minPixelsPerBand, qint64(threads) * 4}));
     if (bands <= 1 || threads == 1) {
         fn(top, bottom);
