@@ -1179,7 +1179,7 @@ public:
         const int rows = end - top;
         if (rows <= 0)
             return;
-        const int threads = std::max(1, QThread::idealThreadCount());
+        const int threads = ParallelRows::threadCount();
         // A band is at least twice the kernel's reach: its halo then lies in its
         // neighbours alone, and the rows saved at the bands' edges are no more
         // than the image holds.

@@ -988,7 +988,7 @@ FloatImage transformField(const FieldSource& src, float limit = std::numeric_lim
             if (!flagFar(coverage))
                 return;
             const int halo = limitPixels + 2 * kFarMargin;
-            const int threads = std::max(1, QThread::idealThreadCount());
+            const int threads = ParallelRows::threadCount();
             const int strips = far ? std::clamp(ch / std::max(1, 4 * halo), 1, threads) : 1;
             std::atomic<bool> failed{false};
             ParallelRows::forEachBand(0, strips, qint64(cw) * ch, [&](int firstStrip, int endStrip) {

@@ -403,7 +403,7 @@ void NormalMapper::angleImageToNormalMap(const AngleImage& slopes, QImage& targe
 
     // Shares of about equal pixels: the rows of a ring's top hold far more
     // than those of its sides.
-    const int threads = std::max(1, QThread::idealThreadCount());
+    const int threads = ParallelRows::threadCount();
     const int shares = int(std::min<qint64>(qint64(threads) * 4, total / ParallelRows::minPixelsPerBand));
     if (shares <= 1 || threads == 1) {
         convertRows({0, bands.front().top}, {int(nBands), 0});
