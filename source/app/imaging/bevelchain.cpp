@@ -333,7 +333,8 @@ void addSlopesNearRims(const FloatImage& distances, const BevelChain::Settings& 
                         std::span<const Blur::Flat> flat) {
                         adder.addWindow(upper + y, from, to, left, right - left, above, at, below, flat);
                     },
-                    true);
+                    // Windows lie along the rims: their rows are seldom flat.
+                    true, false);
             }
         }
     });

@@ -1163,6 +1163,8 @@ public:
 
     // One band, in the calling thread.
     void runAlone() { mAlone = true; }
+    // Every stretch computed, none looked for.
+    void seekNoFlats() { mFlats = false; }
 
     // Reads the rows from rows instead of the image, which is then only written.
     void readRowsFrom(const Blur::RowSource* rows) { mRows = rows; }
@@ -1654,7 +1656,7 @@ void Blur::gaussianBlur(int w, int h, const RowSource& rows, FloatImage& target,
 }
 
 void Blur::gaussianBlur(int w, int h, const RowSource& rows, double radius, int first, int end, const RowSink& sink,
-                        bool alone)
+                        bool alone, bool seekFlats)
 {
     first = std::max(first, 0);
     end = std::min(end, h);
@@ -1676,7 +1678,8 @@ void Blur::gaussianBlur(int w, int h, const RowSource& rows, double radius, int 
                 std::vector<Flat> handed;
                 for (int y = std::max(0, top - 1); y < std::min(h, bottom + 1); ++y) {
                     rows(y, slot(y));
-                    findRuns(simd, reinterpret_cast<const quint32*>(slot(y)), w, runs[y % 3]);
+                    if (seekFlats)
+                        findRuns(simd, reinterpret_cast<const quint32*>(slot(y)), w, runs[y % 3]);
                     // Row r once the row below it is there, or when it is the last.
                     for (int r = y - 1; r <= y; ++r) {
                         if (r < top || r >= bottom || (r == y && y + 1 < h))
@@ -1698,6 +1701,8 @@ void Blur::gaussianBlur(int w, int h, const RowSource& rows, double radius, int 
     blur.writeRowsTo(&sink);
     if (alone)
         blur.runAlone();
+    if (!seekFlats)
+        blur.seekNoFlats();
     blur.run(first, end);
 }
 

@@ -36,9 +36,11 @@ public:
     // The same blur with its rows [first, end) handed to sink as they are
     // finished: the bits of blurring into a target and reading them there,
     // without a full-size image. alone: all in the calling thread, for a
-    // caller that shares its own work out. Throws std::bad_alloc.
+    // caller that shares its own work out. seekFlats false: the sink gets no
+    // flat columns, for rows that seldom hold any, where looking costs more
+    // than it saves. Throws std::bad_alloc.
     static void gaussianBlur(int w, int h, const RowSource& rows, double radius, int first, int end,
-                             const RowSink& sink, bool alone = false);
+                             const RowSink& sink, bool alone = false, bool seekFlats = true);
     static int kernelSizeForRadius(double radius);
 
     // The widest vector instructions the blur uses: 0 none, 1 AVX2, 2 AVX-512

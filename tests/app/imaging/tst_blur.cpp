@@ -681,34 +681,40 @@ void TestBlur::rowsToASinkMatchTheImage()
             return true;
         };
 
-        std::vector<std::atomic<int>> handed(static_cast<size_t>(h));
-        std::vector<std::atomic<int>> wrong(static_cast<size_t>(h));
-        std::atomic<qint64> flatColumns{0};
-        Blur::gaussianBlur(w, h, rows, radius, first, end,
-                           [&](int y, const float* above, const float* at, const float* below,
-                               std::span<const Blur::Flat> flat) {
-                               if (y < 0 || y >= h) {
-                                   wrong[0] += 1;
-                                   return;
-                               }
-                               ++handed[size_t(y)];
-                               if (!same(above, row(y - 1)) || !same(at, row(y)) || !same(below, row(y + 1))
-                                   || !flatHolds(flat, above, at, below))
-                                   ++wrong[size_t(y)];
-                               for (const Blur::Flat& f : flat)
-                                   flatColumns += f.to - f.from;
-                           });
-        for (int y = 0; y < h; ++y) {
-            if (handed[size_t(y)] != (y >= from && y < to ? 1 : 0))
-                QFAIL(qPrintable(QStringLiteral("instruction set %1: row %2 handed out %3 times")
-                                     .arg(level).arg(y).arg(handed[size_t(y)].load())));
-            if (wrong[size_t(y)] != 0)
-                QFAIL(qPrintable(QStringLiteral("instruction set %1: row %2, its neighbours or its flat stretches differ")
-                                     .arg(level).arg(y)));
+        // Looking for flat stretches or not, the rows are the same; not looking, none are handed.
+        for (const bool seekFlats : {true, false}) {
+            std::vector<std::atomic<int>> handed(static_cast<size_t>(h));
+            std::vector<std::atomic<int>> wrong(static_cast<size_t>(h));
+            std::atomic<qint64> flatColumns{0};
+            Blur::gaussianBlur(
+                w, h, rows, radius, first, end,
+                [&](int y, const float* above, const float* at, const float* below, std::span<const Blur::Flat> flat) {
+                    if (y < 0 || y >= h) {
+                        wrong[0] += 1;
+                        return;
+                    }
+                    ++handed[size_t(y)];
+                    if (!same(above, row(y - 1)) || !same(at, row(y)) || !same(below, row(y + 1))
+                        || !flatHolds(flat, above, at, below))
+                        ++wrong[size_t(y)];
+                    for (const Blur::Flat& f : flat)
+                        flatColumns += f.to - f.from;
+                },
+                false, seekFlats);
+            for (int y = 0; y < h; ++y) {
+                if (handed[size_t(y)] != (y >= from && y < to ? 1 : 0))
+                    QFAIL(qPrintable(QStringLiteral("instruction set %1: row %2 handed out %3 times")
+                                         .arg(level).arg(y).arg(handed[size_t(y)].load())));
+                if (wrong[size_t(y)] != 0)
+                    QFAIL(qPrintable(QStringLiteral("instruction set %1: row %2, its neighbours or its flat stretches differ")
+                                         .arg(level).arg(y)));
+            }
+            if (!seekFlats)
+                QCOMPARE(flatColumns.load(), qint64(0));
+            // A bevel's inside and outside are flat, and are found so.
+            else if (kind == bevelKind && radius <= 8.0 && to - from > 100)
+                QVERIFY2(flatColumns > qint64(to - from) * w / 10, qPrintable(QString::number(flatColumns.load())));
         }
-        // A bevel's inside and outside are flat, and are found so.
-        if (kind == bevelKind && radius <= 8.0 && to - from > 100)
-            QVERIFY2(flatColumns > qint64(to - from) * w / 10, qPrintable(QString::number(flatColumns.load())));
     }
 }
 
