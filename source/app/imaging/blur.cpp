@@ -773,17 +773,24 @@ void fourColumns(Simd simd, const float* const* rows, const float* w, int k, Out
         columnScalar(rows + o, w, k, out[o], 0, n);
 }
 
-// Output rows y..y + count - 1 (count 4 or 8) from the rows y - k / 2 .. y + count - 1 + k / 2.
+// Output rows y..y + count - 1 (count 1, 4 or 8; outStride apart from out)
+// from the rows y - k / 2 .. y + count - 1 + k / 2.
 template <class Out>
-void groupColumns(Simd simd, const float* const* rows, const float* w, int k, Out* const* out, int count, int n)
+void groupColumns(Simd simd, const float* const* rows, const float* w, int k, Out* out, qsizetype outStride,
+                  int count, int n)
 {
+    if (count == 1)
+        return column(simd, rows, w, k, out, n);
+    Out* outs[8];
+    for (int o = 0; o < count; ++o)
+        outs[o] = out + qsizetype(o) * outStride;
 #if LUMARETTO_BLUR_X86
     const int reach = k / 2;
     if (count == 8 && simd == Simd::Avx512 && reach >= 1 && reach <= kUnrolledReach)
-        return eightColumnsAvx512ByReach<Out>[size_t(reach - 1)](rows, w, out, n);
+        return eightColumnsAvx512ByReach<Out>[size_t(reach - 1)](rows, w, outs, n);
 #endif
     for (int first = 0; first < count; first += 4)
-        fourColumns(simd, rows + first, w, k, out + first, n);
+        fourColumns(simd, rows + first, w, k, outs + first, n);
 }
 
 void toFloat(Simd simd, const qint16* in, float* out, int n)
@@ -1149,6 +1156,7 @@ class PlaneBlur
 {
     // Output rows made together by the column pass.
     static constexpr int kGroup = 8;
+    static_assert(kGroup == 4 || kGroup == 8, "groupColumns makes four or eight rows at once");
     // The ring of finished rows handed to a sink: a group and the rows before it.
     static constexpr int kOutRows = 2 * kGroup;
 
@@ -1419,14 +1427,7 @@ private:
         for (const auto& [from, to] : flats.ranges) {
             for (int t = 0; t < k + count - 1; ++t)
                 at[t] = taps[t] + from;
-            if (count > 1) {
-                float* outs[kGroup];
-                for (int o = 0; o < count; ++o)
-                    outs[o] = out + qsizetype(o) * outStride + from;
-                groupColumns(mSimd, at.data(), w, k, outs, count, to - from);
-            } else {
-                column(mSimd, at.data(), w, k, out + from, to - from);
-            }
+            groupColumns(mSimd, at.data(), w, k, out + from, outStride, count, to - from);
         }
         for (int o = 0; o < count; ++o) {
             float* line = out + qsizetype(o) * outStride;
@@ -1562,16 +1563,8 @@ private:
             Sample* out = outputRow(y);
             const bool filled = flat && blurDownFlat(reinterpret_cast<float*>(out), outStride, count, taps.data(),
                                                      tapSlots.data(), flats);
-            if (!filled) {
-                if (count > 1) {
-                    Sample* outs[kGroup];
-                    for (int o = 0; o < count; ++o)
-                        outs[o] = out + qsizetype(o) * outStride;
-                    groupColumns(mSimd, taps.data(), w, k, outs, count, n);
-                } else {
-                    column(mSimd, taps.data(), w, k, out, n);
-                }
-            }
+            if (!filled)
+                groupColumns(mSimd, taps.data(), w, k, out, outStride, count, n);
             if (mSink) {
                 for (int o = 0; o < count; ++o) {
                     if (filled)
