@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QThread>
-#include <QThreadPool>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <atomic>
@@ -11,22 +10,41 @@
 #include <mutex>
 
 // Splits a range of image rows into bands and shares them between the calling
-// thread and idle threads of Qt's global pool. Every row is computed on its
+// thread and the helper threads that are idle. Every row is computed on its
 // own, so the result does not depend on the split. The caller works through
-// the bands itself and only borrows threads that are free at once, so a call
-// from inside a pool job (a background worker) never waits for a thread that
-// other blocked jobs hold. Small areas run inline.
+// the bands itself and only borrows helpers that are free at once, so a call
+// from inside a background job or from a band never waits for a thread that
+// other blocked work holds. Small areas run inline.
 namespace ParallelRows {
 
 constexpr qint64 minPixelsPerBand = 1 << 15;
 
 // The processor count, asked once: asking costs a system call, which small
 // areas would pay on every call.
-inline int threadCount()
+int threadCount();
+
+namespace detail {
+
+// One call's bands, taken one at a time by whoever has a hand free.
+struct Job
 {
-    static const int threads = std::max(1, QThread::idealThreadCount());
-    return threads;
-}
+    std::atomic<int> next{0};
+    int total = 0;
+    // Dereferenced only for a band that is not yet completed, so only while the caller waits.
+    std::function<void(int)> runBand;
+    std::mutex mutex;
+    std::condition_variable allDone;
+    int completed = 0;
+
+    void drain();
+    void waitForAll();
+};
+
+// Lets at most helpers idle threads join job until withdraw is called.
+void offer(const std::shared_ptr<Job>& job, int helpers);
+void withdraw(const Job* job);
+
+} // namespace detail
 
 // Calls fn(firstRow, endRow) for consecutive bands covering [top, bottom).
 template <class F>
@@ -43,42 +61,15 @@ void forEachBand(int top, int bottom, qint64 pixelsPerRow, F&& fn)
         return;
     }
 
-    struct State
-    {
-        std::atomic<int> next{0};
-        int total = 0;
-        std::function<void(int)> runBand;
-        std::mutex mutex;
-        std::condition_variable allDone;
-        int completed = 0;
-    };
-    auto state = std::make_shared<State>();
-    state->total = bands;
-    // Dereferenced only for a band that is not yet completed, so only while the caller waits.
-    state->runBand = [&fn, top, rows, bands](int band) {
+    auto job = std::make_shared<detail::Job>();
+    job->total = bands;
+    job->runBand = [&fn, top, rows, bands](int band) {
         fn(top + int(qint64(rows) * band / bands), top + int(qint64(rows) * (band + 1) / bands));
     };
-    auto drain = [](State& s) {
-        int ran = 0;
-        for (int band = s.next.fetch_add(1); band < s.total; band = s.next.fetch_add(1)) {
-            s.runBand(band);
-            ++ran;
-        }
-        if (ran > 0) {
-            std::lock_guard<std::mutex> lock(s.mutex);
-            s.completed += ran;
-            if (s.completed == s.total)
-                s.allDone.notify_all();
-        }
-    };
-    const int helpers = std::min(bands, threads) - 1;
-    for (int i = 0; i < helpers; ++i) {
-        if (!QThreadPool::globalInstance()->tryStart([state, drain] { drain(*state); }))
-            break;
-    }
-    drain(*state);
-    std::unique_lock<std::mutex> lock(state->mutex);
-    state->allDone.wait(lock, [&] { return state->completed == state->total; });
+    detail::offer(job, std::min(bands, threads) - 1);
+    job->drain();
+    detail::withdraw(job.get());
+    job->waitForAll();
 }
 
 } // namespace ParallelRows
