@@ -360,20 +360,29 @@ __attribute__((target("avx512f,fma"))) void rowSmallAvx512(const float* in, floa
     rowSmallScalar(in, out, i, n, w, k);
 }
 
+// stream: out is aligned to the store's size and is written past the caches.
 template <class Out>
-__attribute__((target("avx512f,fma"), always_inline)) inline void storeAvx512(Out* out, __m512 v, int k)
+__attribute__((target("avx512f,fma"), always_inline)) inline void storeAvx512(Out* out, __m512 v, int k, bool stream)
 {
-    if constexpr (std::is_same_v<Out, float>)
-        _mm512_storeu_ps(out, (k == 3 || k == 5) ? _mm512_add_ps(v, _mm512_setzero_ps()) : v);
-    else
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                            _mm512_maskz_cvtsepi32_epi16(
-                                all, _mm512_maskz_cvt_roundps_epi32(all, v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)));
+    if constexpr (std::is_same_v<Out, float>) {
+        const __m512 r = (k == 3 || k == 5) ? _mm512_add_ps(v, _mm512_setzero_ps()) : v;
+        if (stream)
+            _mm512_stream_ps(out, r);
+        else
+            _mm512_storeu_ps(out, r);
+    } else {
+        const __m256i r = _mm512_maskz_cvtsepi32_epi16(
+            all, _mm512_maskz_cvt_roundps_epi32(all, v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+        if (stream)
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(out), r);
+        else
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), r);
+    }
 }
 
 template <class Out>
 __attribute__((target("avx512f,fma"))) void columnAvx512(const float* const* rows, const float* w, int k, Out* out,
-                                                          int n)
+                                                          int n, bool stream)
 {
     const int c = k / 2;
     const __m512 wc = _mm512_set1_ps(w[c]);
@@ -393,17 +402,17 @@ __attribute__((target("avx512f,fma"))) void columnAvx512(const float* const* row
             a2 = _mm512_fmadd_ps(wj, _mm512_add_ps(_mm512_loadu_ps(u + 32), _mm512_loadu_ps(d + 32)), a2);
             a3 = _mm512_fmadd_ps(wj, _mm512_add_ps(_mm512_loadu_ps(u + 48), _mm512_loadu_ps(d + 48)), a3);
         }
-        storeAvx512(out + i, a0, k);
-        storeAvx512(out + i + 16, a1, k);
-        storeAvx512(out + i + 32, a2, k);
-        storeAvx512(out + i + 48, a3, k);
+        storeAvx512(out + i, a0, k, stream);
+        storeAvx512(out + i + 16, a1, k, stream);
+        storeAvx512(out + i + 32, a2, k, stream);
+        storeAvx512(out + i + 48, a3, k, stream);
     }
     for (; i + 16 <= n; i += 16) {
         __m512 a = _mm512_mul_ps(wc, _mm512_loadu_ps(rows[c] + i));
         for (int j = 1; j <= c; ++j)
             a = _mm512_fmadd_ps(_mm512_set1_ps(w[c + j]),
                                 _mm512_add_ps(_mm512_loadu_ps(rows[c - j] + i), _mm512_loadu_ps(rows[c + j] + i)), a);
-        storeAvx512(out + i, a, k);
+        storeAvx512(out + i, a, k, stream);
     }
     columnScalar(rows, w, k, out, i, n);
 }
@@ -412,7 +421,7 @@ __attribute__((target("avx512f,fma"))) void columnAvx512(const float* const* row
 // level-two cache once for the four instead of once for each.
 template <class Out>
 __attribute__((target("avx512f,fma"))) void fourColumnsAvx512(const float* const* rows, const float* w, int k,
-                                                               Out* const* out, int n)
+                                                               Out* const* out, int n, bool stream)
 {
     // Output o takes rows o + c - j and o + c + j at step j: from one step to
     // the next both windows of four rows slide by one, so each step loads two
@@ -456,7 +465,7 @@ __attribute__((target("avx512f,fma"))) void fourColumnsAvx512(const float* const
         for (int h = 0; h < 2; ++h)
 #pragma GCC unroll 4
             for (int o = 0; o < 4; ++o)
-                storeAvx512(out[o] + i + 16 * h, a[h][o], k);
+                storeAvx512(out[o] + i + 16 * h, a[h][o], k, stream);
     }
     for (int o = 0; o < 4; ++o)
         columnScalar(rows + o, w, k, out[o], i, n);
@@ -467,7 +476,7 @@ __attribute__((target("avx512f,fma"))) void fourColumnsAvx512(const float* const
 // two sliding windows stay in registers instead of being copied along.
 template <int C, class Out>
 __attribute__((target("avx512f,fma"))) void eightColumnsAvx512(const float* const* rows, const float* w,
-                                                                Out* const* out, int n)
+                                                                Out* const* out, int n, bool stream)
 {
     constexpr int k = 2 * C + 1;
     int i = 0;
@@ -499,7 +508,7 @@ __attribute__((target("avx512f,fma"))) void eightColumnsAvx512(const float* cons
         }
 #pragma GCC unroll 8
         for (int o = 0; o < 8; ++o)
-            storeAvx512(out[o] + i, a[o], k);
+            storeAvx512(out[o] + i, a[o], k, stream);
     }
     for (int o = 0; o < 8; ++o)
         columnScalar(rows + o, w, k, out[o], i, n);
@@ -510,7 +519,7 @@ __attribute__((target("avx512f,fma"))) void eightColumnsAvx512(const float* cons
 constexpr int kUnrolledReach = 16;
 
 template <class Out>
-using EightColumns = void (*)(const float* const*, const float*, Out* const*, int);
+using EightColumns = void (*)(const float* const*, const float*, Out* const*, int, bool);
 
 template <class Out, int... C>
 constexpr std::array<EightColumns<Out>, sizeof...(C)> eightColumnsTable(std::integer_sequence<int, C...>)
@@ -582,20 +591,27 @@ __attribute__((target("avx2,fma"))) void rowSmallAvx2(const float* in, float* ou
 }
 
 template <class Out>
-__attribute__((target("avx2,fma"), always_inline)) inline void storeAvx2(Out* out, __m256 v, int k)
+__attribute__((target("avx2,fma"), always_inline)) inline void storeAvx2(Out* out, __m256 v, int k, bool stream)
 {
     if constexpr (std::is_same_v<Out, float>) {
-        _mm256_storeu_ps(out, (k == 3 || k == 5) ? _mm256_add_ps(v, _mm256_setzero_ps()) : v);
+        const __m256 r = (k == 3 || k == 5) ? _mm256_add_ps(v, _mm256_setzero_ps()) : v;
+        if (stream)
+            _mm256_stream_ps(out, r);
+        else
+            _mm256_storeu_ps(out, r);
     } else {
         // cvtps rounds to nearest even; the pack saturates.
         const __m256i r = _mm256_cvtps_epi32(v);
         const __m128i packed = _mm_packs_epi32(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+        if (stream)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out), packed);
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
     }
 }
 
 template <class Out>
-__attribute__((target("avx2,fma"))) void columnAvx2(const float* const* rows, const float* w, int k, Out* out, int n)
+__attribute__((target("avx2,fma"))) void columnAvx2(const float* const* rows, const float* w, int k, Out* out, int n, bool stream)
 {
     const int c = k / 2;
     const __m256 wc = _mm256_set1_ps(w[c]);
@@ -615,24 +631,24 @@ __attribute__((target("avx2,fma"))) void columnAvx2(const float* const* rows, co
             a2 = _mm256_fmadd_ps(wj, _mm256_add_ps(_mm256_loadu_ps(u + 16), _mm256_loadu_ps(d + 16)), a2);
             a3 = _mm256_fmadd_ps(wj, _mm256_add_ps(_mm256_loadu_ps(u + 24), _mm256_loadu_ps(d + 24)), a3);
         }
-        storeAvx2(out + i, a0, k);
-        storeAvx2(out + i + 8, a1, k);
-        storeAvx2(out + i + 16, a2, k);
-        storeAvx2(out + i + 24, a3, k);
+        storeAvx2(out + i, a0, k, stream);
+        storeAvx2(out + i + 8, a1, k, stream);
+        storeAvx2(out + i + 16, a2, k, stream);
+        storeAvx2(out + i + 24, a3, k, stream);
     }
     for (; i + 8 <= n; i += 8) {
         __m256 a = _mm256_mul_ps(wc, _mm256_loadu_ps(rows[c] + i));
         for (int j = 1; j <= c; ++j)
             a = _mm256_fmadd_ps(_mm256_set1_ps(w[c + j]),
                                 _mm256_add_ps(_mm256_loadu_ps(rows[c - j] + i), _mm256_loadu_ps(rows[c + j] + i)), a);
-        storeAvx2(out + i, a, k);
+        storeAvx2(out + i, a, k, stream);
     }
     columnScalar(rows, w, k, out, i, n);
 }
 
 template <int Reach, class Out>
 __attribute__((target("avx2,fma"))) void fourColumnsAvx2(const float* const* rows, const float* w, int k,
-                                                          Out* const* out, int n)
+                                                          Out* const* out, int n, bool stream)
 {
     // As the AVX-512 path: two sliding windows of four rows. With the reach
     // known when compiling (Reach > 0) the steps unroll and the windows stay
@@ -669,14 +685,14 @@ __attribute__((target("avx2,fma"))) void fourColumnsAvx2(const float* const* row
         }
 #pragma GCC unroll 4
         for (int o = 0; o < 4; ++o)
-            storeAvx2(out[o] + i, a[o], k);
+            storeAvx2(out[o] + i, a[o], k, stream);
     }
     for (int o = 0; o < 4; ++o)
         columnScalar(rows + o, w, k, out[o], i, n);
 }
 
 template <class Out>
-using FourColumns = void (*)(const float* const*, const float*, int, Out* const*, int);
+using FourColumns = void (*)(const float* const*, const float*, int, Out* const*, int, bool);
 
 template <class Out, int... C>
 constexpr std::array<FourColumns<Out>, sizeof...(C)> fourColumnsAvx2Table(std::integer_sequence<int, C...>)
@@ -743,54 +759,59 @@ void rowSmall(Simd simd, const float* in, float* out, int n, const float* w, int
     rowSmallScalar(in, out, 0, n, w, k);
 }
 
+// stream (vector paths only): out is aligned to a vector of output and written past the caches.
 template <class Out>
-void column(Simd simd, const float* const* rows, const float* w, int k, Out* out, int n)
+void column(Simd simd, const float* const* rows, const float* w, int k, Out* out, int n, bool stream)
 {
 #if LUMARETTO_BLUR_X86
     if (simd == Simd::Avx512)
-        return columnAvx512(rows, w, k, out, n);
+        return columnAvx512(rows, w, k, out, n, stream);
     if (simd == Simd::Avx2)
-        return columnAvx2(rows, w, k, out, n);
+        return columnAvx2(rows, w, k, out, n, stream);
+#else
+    Q_UNUSED(stream);
 #endif
     columnScalar(rows, w, k, out, 0, n);
 }
 
 // Output rows y..y + 3 from the rows y - k / 2 .. y + 3 + k / 2.
 template <class Out>
-void fourColumns(Simd simd, const float* const* rows, const float* w, int k, Out* const* out, int n)
+void fourColumns(Simd simd, const float* const* rows, const float* w, int k, Out* const* out, int n, bool stream)
 {
 #if LUMARETTO_BLUR_X86
     if (simd == Simd::Avx512)
-        return fourColumnsAvx512(rows, w, k, out, n);
+        return fourColumnsAvx512(rows, w, k, out, n, stream);
     if (simd == Simd::Avx2) {
         const int reach = k / 2;
         if (reach >= 1 && reach <= int(fourColumnsAvx2ByReach<Out>.size()))
-            return fourColumnsAvx2ByReach<Out>[size_t(reach - 1)](rows, w, k, out, n);
-        return fourColumnsAvx2<0>(rows, w, k, out, n);
+            return fourColumnsAvx2ByReach<Out>[size_t(reach - 1)](rows, w, k, out, n, stream);
+        return fourColumnsAvx2<0>(rows, w, k, out, n, stream);
     }
+#else
+    Q_UNUSED(stream);
 #endif
     for (int o = 0; o < 4; ++o)
         columnScalar(rows + o, w, k, out[o], 0, n);
 }
 
 // Output rows y..y + count - 1 (count 1, 4 or 8; outStride apart from out)
-// from the rows y - k / 2 .. y + count - 1 + k / 2.
+// from the rows y - k / 2 .. y + count - 1 + k / 2. stream: as column.
 template <class Out>
 void groupColumns(Simd simd, const float* const* rows, const float* w, int k, Out* out, qsizetype outStride,
-                  int count, int n)
+                  int count, int n, bool stream = false)
 {
     if (count == 1)
-        return column(simd, rows, w, k, out, n);
+        return column(simd, rows, w, k, out, n, stream);
     Out* outs[8];
     for (int o = 0; o < count; ++o)
         outs[o] = out + qsizetype(o) * outStride;
 #if LUMARETTO_BLUR_X86
     const int reach = k / 2;
     if (count == 8 && simd == Simd::Avx512 && reach >= 1 && reach <= kUnrolledReach)
-        return eightColumnsAvx512ByReach<Out>[size_t(reach - 1)](rows, w, outs, n);
+        return eightColumnsAvx512ByReach<Out>[size_t(reach - 1)](rows, w, outs, n, stream);
 #endif
     for (int first = 0; first < count; first += 4)
-        fourColumns(simd, rows + first, w, k, outs + first, n);
+        fourColumns(simd, rows + first, w, k, outs + first, n, stream);
 }
 
 void toFloat(Simd simd, const qint16* in, float* out, int n)
@@ -1510,6 +1531,13 @@ private:
             return mData + qsizetype(y) * mRowLength;
         };
         const qsizetype outStride = mSink ? stride : mRowLength;
+        // Each row is written once and not read again here: past the caches,
+        // its lines need not be fetched first, nor push out the ring.
+        // Streamed stores want every vector aligned to its size.
+        const qsizetype vectorBytes = (mSimd == Simd::Avx512 ? 16 : 8) * qsizetype(sizeof(Sample));
+        const bool streamRows = mStream && !mSink && mSimd != Simd::None &&
+                                reinterpret_cast<quintptr>(mData) % quintptr(vectorBytes) == 0 &&
+                                (mRowLength * qsizetype(sizeof(Sample))) % vectorBytes == 0;
         // The stretches each finished row was filled with one value over.
         std::vector<Span>* outFlats = lists.outFlats;
         for (int i = 0; i < outRows; ++i)
@@ -1564,7 +1592,7 @@ private:
             const bool filled = flat && blurDownFlat(reinterpret_cast<float*>(out), outStride, count, taps.data(),
                                                      tapSlots.data(), flats);
             if (!filled)
-                groupColumns(mSimd, taps.data(), w, k, out, outStride, count, n);
+                groupColumns(mSimd, taps.data(), w, k, out, outStride, count, n, streamRows);
             if (mSink) {
                 for (int o = 0; o < count; ++o) {
                     if (filled)

@@ -383,6 +383,9 @@ void TestBlur::everyInstructionSetMatchesOpenCV_data()
     QTest::newRow("many bands") << 300 << 1500 << 3.0;
     QTest::newRow("many bands, wide kernel") << 129 << 2100 << 20.0;
     QTest::newRow("wide kernel over few bands") << 97 << 700 << 60.0;
+    // Images this large write their rows past the caches, where the rows are whole lines.
+    QTest::newRow("large") << 2048 << 4096 << 8.0;
+    QTest::newRow("large, rows not of whole lines") << 2056 << 4096 << 2.0;
     // Each reach has row and column code of its own up to 16; the rows are
     // wide enough for the slopes' row code and end in groups of eight, four
     // and one.
