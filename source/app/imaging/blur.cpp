@@ -611,7 +611,8 @@ __attribute__((target("avx2,fma"), always_inline)) inline void storeAvx2(Out* ou
 }
 
 template <class Out>
-__attribute__((target("avx2,fma"))) void columnAvx2(const float* const* rows, const float* w, int k, Out* out, int n, bool stream)
+__attribute__((target("avx2,fma"))) void columnAvx2(const float* const* rows, const float* w, int k, Out* out, int n,
+                                                      bool stream)
 {
     const int c = k / 2;
     const __m256 wc = _mm256_set1_ps(w[c]);
