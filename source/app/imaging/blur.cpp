@@ -3,7 +3,6 @@
 #include "imaging/freshpixels.h"
 #include "imaging/parallelrows.h"
 
-#include <QThread>
 
 #include <opencv2/imgproc.hpp>
 

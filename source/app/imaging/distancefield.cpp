@@ -5,7 +5,6 @@
 #include "imaging/opencvimageconversion.h"
 #include "imaging/parallelrows.h"
 
-#include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <opencv2/core.hpp>
