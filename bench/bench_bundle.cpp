@@ -1,8 +1,11 @@
 // Saving and opening a project bundle with four 4096x4096 painted normal maps:
 // the tree writer compresses the payloads (in parallel on the global thread
-// pool), the bundle stores them; the reader unpacks them again.
+// pool), the bundle writes each one while the next is compressed; the reader
+// unpacks them again. Run with --keep-freed-buffers, as the program runs:
+// otherwise every save pays for first touching fresh memory.
 
 #include "base/gparalleldeflate.h"
+#include "benchsupport.h"
 #include "imaging/angleimage.h"
 #include "properties/io/filebundlereader.h"
 #include "properties/io/filebundlewriter.h"
@@ -28,6 +31,8 @@
 
 #include <cmath>
 #include <memory>
+#include <numeric>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -154,6 +159,22 @@ qint64 rawBytes()
     return qint64(kMaps) * fixture().doc.map(0)->value().size();
 }
 
+// One libdeflate stream per map, the maps shared out over the threads; the
+// bytes it gives.
+qint64 wholeStreams(const QList<QByteArray>& maps)
+{
+    std::vector<qint64> sizes(size_t(maps.size()), 0);
+    GParallelDeflate::forEachJob(int(maps.size()), [&](int i) {
+        libdeflate_compressor* compressor = libdeflate_alloc_compressor(2);
+        const QByteArray& map = maps.at(i);
+        const size_t bound = libdeflate_zlib_compress_bound(compressor, size_t(map.size()));
+        QByteArray out(qsizetype(bound), Qt::Uninitialized);
+        sizes[size_t(i)] = qint64(libdeflate_zlib_compress(compressor, map.constData(), size_t(map.size()), out.data(), bound));
+        libdeflate_free_compressor(compressor);
+    });
+    return std::accumulate(sizes.cbegin(), sizes.cend(), qint64(0));
+}
+
 // Arg: threads of the global pool that help the calling thread compress.
 void BM_WriteBundle(benchmark::State& state)
 {
@@ -173,9 +194,10 @@ void BM_WriteBundle(benchmark::State& state)
     // How many cores the save kept busy on average; on a loaded machine this
     // says why more threads did or did not help.
     state.counters["cores_busy"] = (processCpuSeconds() - cpuBefore) / (double(wall.nsecsElapsed()) / 1e9);
-    // The references, with the same threads: the maps compressed alone the
-    // way the save does it (one libdeflate stream per map on every thread)
-    // and in zlib bands, the faster of the two counting; and what one core
+    // The references, with the same threads: the maps compressed alone as
+    // one libdeflate stream per map on every thread, and in zlib bands (the
+    // way the save does it when there are fewer maps than threads), the
+    // faster of the two counting; and what one core
     // did before: zlib's default level, one map after the other.
     QList<QByteArray> maps;
     for (int i = 0; i < kMaps; ++i)
@@ -185,7 +207,7 @@ void BM_WriteBundle(benchmark::State& state)
     for (int run = 0; run < 2; ++run) {
         QElapsedTimer timer;
         timer.start();
-        benchmark::DoNotOptimize(GParallelDeflate::qCompressedAll(maps).size());
+        benchmark::DoNotOptimize(wholeStreams(maps));
         whole = std::min(whole, timer.nsecsElapsed() / 1e9);
         timer.restart();
         for (const QByteArray& map : maps)
@@ -307,6 +329,7 @@ BENCHMARK(BM_ReadBundle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 
 int main(int argc, char** argv)
 {
+    takeKeepFreedBuffersFlag(argc, argv);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

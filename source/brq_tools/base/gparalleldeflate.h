@@ -35,11 +35,16 @@ QByteArray qCompressed(const QByteArray& data, int level = kDefaultLevel);
 // Every buffer in qCompress form, compressed together on the calling thread
 // and idle pool threads. Small buffers get zlib's default level, as
 // qCompress gives them; large ones a fast level that costs little in size:
-// one whole stream per buffer from libdeflate when there are enough of them
-// to keep the threads busy (about twice zlib's speed at this ratio), else
-// zlib in bands so that one large buffer still uses every core.
+// one whole stream per buffer from libdeflate when every thread has a buffer
+// of its own, else zlib in bands, one buffer after the other, so that each
+// large buffer still uses every core.
+// When given, ready(index) is called on the calling thread as soon as a
+// buffer's result is final, in the order of the buffers, so that a caller can
+// store one while the next is compressed; an exception from it stops the work
+// and propagates.
 // Throws std::bad_alloc when memory runs out.
-QList<QByteArray> qCompressedAll(const QList<QByteArray>& buffers);
+QList<QByteArray> qCompressedAll(const QList<QByteArray>& buffers,
+                                 const std::function<void(qsizetype index, const QByteArray& compressed)>& ready = {});
 
 // Calls job(0) .. job(count - 1) on the calling thread and on idle pool
 // threads, in the way the bands are shared; for work that prepares them.

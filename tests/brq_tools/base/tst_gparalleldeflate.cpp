@@ -10,6 +10,9 @@
 
 #include <zlib.h>
 
+#include <numeric>
+#include <stdexcept>
+
 namespace {
 
 enum class Content { Noise, Text, Zeros };
@@ -157,8 +160,20 @@ private slots:
             const Content content = i % 2 ? Content::Zeros : Content::Text;
             inputs.append(makeBytes(GParallelDeflate::kBandBytes + 1 + i * 4099, content));
         }
-        const QList<QByteArray> outputs = GParallelDeflate::qCompressedAll(inputs);
+        // Each result is handed over once, in order, and final when it is.
+        QList<qsizetype> order;
+        QList<QByteArray> handed;
+        const QList<QByteArray> outputs =
+            GParallelDeflate::qCompressedAll(inputs, [&](qsizetype i, const QByteArray& compressed) {
+                order.append(i);
+                handed.append(compressed);
+            });
         QCOMPARE(outputs.size(), inputs.size());
+        QList<qsizetype> expectedOrder(inputs.size());
+        std::iota(expectedOrder.begin(), expectedOrder.end(), 0);
+        QCOMPARE(order, expectedOrder);
+        QCOMPARE(handed, outputs);
+        QCOMPARE(GParallelDeflate::qCompressedAll(inputs), outputs);
         for (qsizetype i = 0; i < inputs.size(); ++i) {
             const QByteArray& out = outputs.at(i);
             QCOMPARE(qFromBigEndian<quint32>(out.constData()), quint32(inputs.at(i).size()));
@@ -171,6 +186,21 @@ private slots:
             QCOMPARE(inflateAll(out.mid(4), inputs.at(i).size(), &status), inputs.at(i));
             QCOMPARE(status, Z_STREAM_END);
         }
+    }
+
+    void failingReceiverStopsTheWork()
+    {
+        const QList<QByteArray> inputs{makeBytes(GParallelDeflate::kBandBytes + 1, Content::Text),
+                                       makeBytes(GParallelDeflate::kBandBytes + 7, Content::Text),
+                                       makeBytes(GParallelDeflate::kBandBytes + 9, Content::Zeros)};
+        QList<qsizetype> order;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 GParallelDeflate::qCompressedAll(inputs, [&](qsizetype i, const QByteArray&) {
+                                     order.append(i);
+                                     if (i == 1)
+                                         throw std::runtime_error("refused");
+                                 }));
+        QCOMPARE(order, (QList<qsizetype>{0, 1}));
     }
 
     void forEachJobRunsEachOnce()

@@ -13,6 +13,15 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -39,7 +48,9 @@ public:
         mDosDate = quint16((std::max(date.year(), 1980) - 1980) << 9 | (date.month() << 5) | date.day());
     }
 
-    void addEntry(const QByteArray& name, const QByteArray& data, quint32 mode)
+    // Writes the entry and gives its central directory record, which
+    // finish() lists: the directory's order need not be the file's.
+    QByteArray addEntry(const QByteArray& name, const QByteArray& data, quint32 mode)
     {
         // Names are UTF-8; the flag says so to tools that would guess otherwise.
         const bool ascii = std::all_of(name.cbegin(), name.cend(), [](char c) { return uchar(c) < 0x80; });
@@ -51,19 +62,20 @@ public:
         putEntryFields(header, flags, crc, data.size(), name.size());
         header.append(name);
 
-        putLe32(mDirectory, 0x02014b50);
-        putLe16(mDirectory, kMadeByUnix | kVersionNeeded);
-        putEntryFields(mDirectory, flags, crc, data.size(), name.size());
-        putLe16(mDirectory, 0); // comment
-        putLe16(mDirectory, 0); // disk
-        putLe16(mDirectory, 0); // internal attributes
-        putLe32(mDirectory, mode << 16);
-        putLe32(mDirectory, quint32(mWritten));
-        mDirectory.append(name);
-        ++mEntries;
+        QByteArray record;
+        putLe32(record, 0x02014b50);
+        putLe16(record, kMadeByUnix | kVersionNeeded);
+        putEntryFields(record, flags, crc, data.size(), name.size());
+        putLe16(record, 0); // comment
+        putLe16(record, 0); // disk
+        putLe16(record, 0); // internal attributes
+        putLe32(record, mode << 16);
+        putLe32(record, quint32(mWritten));
+        record.append(name);
 
         write(header);
         write(data);
+        return record;
     }
 
     // The fields a local header and its central directory record share.
@@ -81,19 +93,22 @@ public:
         putLe16(out, 0); // extra field
     }
 
-    void finish()
+    void finish(const QList<QByteArray>& records)
     {
         const qint64 directoryOffset = mWritten;
+        QByteArray directory;
+        for (const QByteArray& record : records)
+            directory.append(record);
         QByteArray end;
         putLe32(end, 0x06054b50);
         putLe16(end, 0);
         putLe16(end, 0);
-        putLe16(end, quint16(mEntries));
-        putLe16(end, quint16(mEntries));
-        putLe32(end, quint32(mDirectory.size()));
+        putLe16(end, quint16(records.size()));
+        putLe16(end, quint16(records.size()));
+        putLe32(end, quint32(directory.size()));
         putLe32(end, quint32(directoryOffset));
         putLe16(end, 0); // comment
-        write(mDirectory);
+        write(directory);
         write(end);
     }
 
@@ -129,9 +144,7 @@ private:
     }
 
     QSaveFile* mFile;
-    QByteArray mDirectory;
     qint64 mWritten = 0;
-    int mEntries = 0;
     bool mFailed = false;
     quint16 mDosTime = 0;
     quint16 mDosDate = 0;
@@ -177,13 +190,161 @@ void removeStaleTemporaries(const QString& target)
 
 } // namespace
 
+// The file a save replaces gives its space back when its last descriptor
+// closes, which on a large project takes tens of milliseconds. Holding one
+// across the rename moves that work to a thread of its own, off the save.
+class OldFileRelease
+{
+public:
+    explicit OldFileRelease(const QString& path)
+    {
+#ifdef Q_OS_UNIX
+        // Non-blocking: a target that is a pipe must not stall the save.
+        mDescriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+#endif
+    }
+    ~OldFileRelease()
+    {
+#ifdef Q_OS_UNIX
+        if (mDescriptor >= 0)
+            std::thread([descriptor = mDescriptor] { ::close(descriptor); }).detach();
+#endif
+    }
+    OldFileRelease(const OldFileRelease&) = delete;
+    OldFileRelease& operator=(const OldFileRelease&) = delete;
+
+private:
+    int mDescriptor = -1;
+};
+
+// An archive on its way to the target. Data files are written by a thread of
+// their own as they arrive, so that a save writes one payload while the next
+// is still being compressed; the project text and the directory follow at
+// commit(). The directory lists the folder, the project text and the data
+// files in that order, whatever order they lie in the file.
+class FileBundleWriter::Archive
+{
+public:
+    explicit Archive(const QString& target) : mFile(target), mZip(&mFile)
+    {
+        if (!mFile.open(QIODevice::WriteOnly))
+            return;
+        mFolderRecord = mZip.addEntry(QByteArrayLiteral("datafiles/"), {}, kFolderMode);
+        mWorker = std::thread([this] { run(); });
+    }
+
+    // An archive never committed is dropped with its temporary file.
+    ~Archive() { stop(true); }
+
+    bool isOpen() const { return mWorker.joinable() || mStopped; }
+
+    void add(const QString& name, const QByteArray& bytes)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mMutex);
+            mQueue.push_back({QStringLiteral("datafiles/").append(name).toUtf8(), bytes});
+        }
+        mWake.notify_one();
+    }
+
+    // Writes the project text and the directory and replaces the target with
+    // the archive; throws Error when it cannot, leaving the target as it was.
+    void commit(const QByteArray& projectName, const QByteArray& text, const QString& target)
+    {
+        stop(false);
+        QList<QByteArray> records{mFolderRecord, mZip.addEntry(projectName, text, kFileMode)};
+        records.append(mRecords);
+        mZip.finish(records);
+        // A disk that fills up may take part of a buffered write without
+        // reporting it, so the file's size is checked as well.
+        const bool complete = !mZip.failed() && mFile.flush() && mFile.size() == mZip.bytesWritten();
+        const OldFileRelease oldFile(target);
+        if (!complete || mFile.error() != QFileDevice::NoError || !mFile.commit()) {
+            const QString reason = mFile.error() != QFileDevice::NoError
+                                       ? mFile.errorString()
+                                       : QStringLiteral("not all data could be written");
+            throw Error(QStringLiteral("Failed to write '%1': %2").arg(target, reason));
+        }
+    }
+
+private:
+    struct Entry
+    {
+        QByteArray name;
+        QByteArray bytes;
+    };
+
+    void run()
+    {
+        for (;;) {
+            Entry entry;
+            {
+                std::unique_lock<std::mutex> lock(mMutex);
+                mWake.wait(lock, [this] { return mStopping || !mQueue.empty(); });
+                if (mAbandoned || mQueue.empty())
+                    return;
+                entry = std::move(mQueue.front());
+                mQueue.pop_front();
+            }
+            mRecords.append(mZip.addEntry(entry.name, entry.bytes, kFileMode));
+            writeBack();
+        }
+    }
+
+    // Starts putting the entry just written on the disk while the save goes
+    // on, so that the flush at commit finds less left to write.
+    void writeBack()
+    {
+#ifdef Q_OS_LINUX
+        if (mZip.failed() || !mFile.flush())
+            return;
+        const qint64 written = mZip.bytesWritten();
+        ::sync_file_range(mFile.handle(), mWrittenBack, written - mWrittenBack, SYNC_FILE_RANGE_WRITE);
+        mWrittenBack = written;
+#endif
+    }
+
+    // The worker writes what was queued before it ends, unless abandoned.
+    void stop(bool abandon)
+    {
+        if (!mWorker.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(mMutex);
+            mStopping = true;
+            mAbandoned = abandon;
+        }
+        mWake.notify_one();
+        mWorker.join();
+        mStopped = true;
+    }
+
+    QSaveFile mFile;
+    ZipStream mZip;
+    QByteArray mFolderRecord;
+    // Touched by the worker only until it has been joined.
+    QList<QByteArray> mRecords;
+    qint64 mWrittenBack = 0;
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    std::deque<Entry> mQueue;
+    bool mStopping = false;
+    bool mAbandoned = false;
+    bool mStopped = false;
+    std::thread mWorker;
+};
+
 FileBundleWriter::FileBundleWriter(const QString& xmlSuffix, const QString& bundleSuffix)
     : mXmlSuffix(withDot(xmlSuffix)), mBundleSuffix(withDot(bundleSuffix)), mTargetSuffix(mBundleSuffix)
 {
 }
 
+FileBundleWriter::~FileBundleWriter() = default;
+
 void FileBundleWriter::open(const QString& path)
 {
+    mArchive.reset();
+    mOpened = false;
     if (path.endsWith(mXmlSuffix, Qt::CaseInsensitive)) {
         mReady = false;
         throw Error(QStringLiteral("%1: Unsupported file type").arg(path));
@@ -196,6 +357,7 @@ void FileBundleWriter::open(const QString& path)
         mPath = path;
         mTargetSuffix = mBundleSuffix;
     }
+    mOpened = true;
 }
 
 void FileBundleWriter::setProjectFileContent(const QString& text)
@@ -223,6 +385,25 @@ void FileBundleWriter::addDataFile(const QString& name, const QByteArray& bytes)
             QStringLiteral("Data file '%1' already exists in bundle '%2'").arg(name, mPath));
     }
     mDataFiles.insert(name, bytes);
+    mDataFileOrder.append(name);
+    // The bytes are kept as well: a save that fails at close() is tried
+    // again from them by the next close().
+    if (!mOpened || !mReady)
+        return;
+    if (!mArchive)
+        mArchive = startArchive();
+    else if (mArchive->isOpen())
+        mArchive->add(name, bytes);
+}
+
+std::unique_ptr<FileBundleWriter::Archive> FileBundleWriter::startArchive() const
+{
+    auto archive = std::make_unique<Archive>(targetPath());
+    if (archive->isOpen()) {
+        for (const QString& name : std::as_const(mDataFileOrder))
+            archive->add(name, mDataFiles.value(name));
+    }
+    return archive;
 }
 
 qint64 FileBundleWriter::archiveSizeEstimate() const
@@ -240,36 +421,16 @@ void FileBundleWriter::close()
     if (!mReady)
         return;
     const QString target = targetPath();
+    // An archive is committed once; after a failure the next close() starts afresh.
+    std::unique_ptr<Archive> archive = std::move(mArchive);
     if (archiveSizeEstimate() > mMaxArchiveSize) {
         throw Error(QStringLiteral("Failed to write '%1': the project is too large for a project file").arg(target));
     }
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("File location '%1' not writable").arg(target));
-
-    bool complete = false;
-    {
-        ZipStream zip(&file);
-        zip.addEntry(QByteArrayLiteral("datafiles/"), {}, kFolderMode);
-        zip.addEntry(QStringLiteral("project").append(mXmlSuffix).toUtf8(), mProjectFileContent.toUtf8(), kFileMode);
-        // In the order of their names, so that saving one project twice
-        // gives the same archive apart from the time stamps.
-        QList<QString> names = mDataFiles.keys();
-        std::sort(names.begin(), names.end());
-        for (const QString& name : std::as_const(names))
-            zip.addEntry(QStringLiteral("datafiles/").append(name).toUtf8(), mDataFiles.value(name), kFileMode);
-        zip.finish();
-        // A disk that fills up may take part of a buffered write without
-        // reporting it, so the file's size is checked as well.
-        complete = !zip.failed() && file.flush() && file.size() == zip.bytesWritten();
+    if (!archive || !archive->isOpen()) {
+        archive = startArchive();
+        if (!archive->isOpen())
+            throw Error(QStringLiteral("File location '%1' not writable").arg(target));
     }
-
-    // The old file is replaced only by a complete archive.
-    if (!complete || file.error() != QFileDevice::NoError || !file.commit()) {
-        const QString reason = file.error() != QFileDevice::NoError
-                                   ? file.errorString()
-                                   : QStringLiteral("not all data could be written");
-        throw Error(QStringLiteral("Failed to write '%1': %2").arg(target, reason));
-    }
+    archive->commit(QStringLiteral("project").append(mXmlSuffix).toUtf8(), mProjectFileContent.toUtf8(), target);
     removeStaleTemporaries(target);
 }

@@ -2,16 +2,25 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 
-// Collects the XML text and the data files of a project bundle and writes the
-// zip archive in one go. The archive goes to a temporary file beside the
-// target that replaces it only when complete, so a failed save leaves the
-// previous file as it was.
+#include <memory>
+
+// Writes the XML text and the data files of a project bundle as a zip
+// archive. Once the target is set, data files are written as they are added
+// (on a thread of the writer's own), the XML text and the directory at
+// close(). The archive goes to a temporary file beside the target that
+// replaces it only when complete, so a failed save leaves the previous file
+// as it was.
 class FileBundleWriter
 {
 public:
     FileBundleWriter(const QString& xmlSuffix, const QString& bundleSuffix);
+    // Drops an archive not closed, with its temporary file.
+    ~FileBundleWriter();
+    FileBundleWriter(const FileBundleWriter&) = delete;
+    FileBundleWriter& operator=(const FileBundleWriter&) = delete;
 
     // Sets the target; a path without the bundle suffix gets it at writing.
     // Throws Error for a bare XML path.
@@ -38,6 +47,10 @@ public:
     void setMaxArchiveSize(qint64 bytes) { mMaxArchiveSize = bytes; }
 
 private:
+    class Archive;
+    // An archive at the target holding every data file added so far; not
+    // open when the target cannot be written.
+    std::unique_ptr<Archive> startArchive() const;
     qint64 archiveSizeEstimate() const;
 
     QString mPath;
@@ -48,5 +61,8 @@ private:
     QString mTargetSuffix;
     QString mProjectFileContent;
     QHash<QString, QByteArray> mDataFiles;
+    QList<QString> mDataFileOrder;
+    bool mOpened = false;
+    std::unique_ptr<Archive> mArchive;
     qint64 mMaxArchiveSize = kMaxArchiveSize;
 };

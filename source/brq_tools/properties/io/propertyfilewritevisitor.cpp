@@ -79,9 +79,11 @@ void PropertyFileWriteVisitor::flushPayloads()
     bytes.reserve(pending.size());
     for (const PendingPayload& p : pending)
         bytes.append(p.bytes);
-    const QList<QByteArray> compressed = GParallelDeflate::qCompressedAll(bytes);
-    for (qsizetype i = 0; i < pending.size(); ++i)
-        mSerializer->saveBinaryLargeObject(pending.at(i).id, compressed.at(i));
+    // Each payload goes to the serializer as soon as it is compressed, so a
+    // bundle can write it while the next one is compressed.
+    GParallelDeflate::qCompressedAll(bytes, [&](qsizetype i, const QByteArray& compressed) {
+        mSerializer->saveBinaryLargeObject(pending.at(i).id, compressed);
+    });
 }
 
 void PropertyFileWriteVisitor::writeBracketed(const QString& name, Property* child)

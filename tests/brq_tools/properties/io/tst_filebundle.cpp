@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <QtGui/private/qzipreader_p.h>
 
 #include <zlib.h>
 
@@ -288,6 +289,8 @@ private slots:
     void init() { QVERIFY(mDir.isValid()); }
 
     void layoutOrderMethodAndModes();
+    void dataFilesWrittenAsAddedReadElsewhere();
+    void unfinishedSaveLeavesNoTrace();
     void emptyProjectHasTwoEntries();
     void documentRoundTrip();
     void largePayloadsReadWithPlainZlib();
@@ -361,6 +364,73 @@ void TestFileBundle::layoutOrderMethodAndModes()
     reader.close();
     QVERIFY(reader.projectFileContent().isEmpty());
     QVERIFY(reader.dataFileNames().isEmpty());
+}
+
+void TestFileBundle::dataFilesWrittenAsAddedReadElsewhere()
+{
+    // Data files go into the file as they are added, before the project text
+    // is known; another zip reader finds the layout in the directory.
+    const QList<QPair<QString, QByteArray>> files{{"000002", randomBytes(3 * 1024 * 1024)},
+                                                  {"000000", qCompress(QByteArray(100, 'a'))},
+                                                  {"000001", QByteArray()}};
+    FileBundleWriter bundle(kXml, kBundle);
+    bundle.open(path("stream.lmp"));
+    for (const auto& [name, bytes] : files)
+        bundle.addDataFile(name, bytes);
+    bundle.setProjectFileContent(QStringLiteral("<doc>ü</doc>"));
+    bundle.close();
+
+    QZipReader zip(path("stream.lmp"));
+    QCOMPARE(zip.status(), QZipReader::NoError);
+    const QList<QZipReader::FileInfo> infos = zip.fileInfoList();
+    QCOMPARE(infos.size(), 5);
+    QCOMPARE(infos.at(0).filePath, QStringLiteral("datafiles")); // the reader drops the slash
+    QVERIFY(infos.at(0).isDir);
+    QCOMPARE(infos.at(1).filePath, QStringLiteral("project.lmxml"));
+    QCOMPARE(zip.fileData(QStringLiteral("project.lmxml")), QStringLiteral("<doc>ü</doc>").toUtf8());
+    QSet<QString> seen;
+    for (qsizetype i = 2; i < infos.size(); ++i) {
+        const QString name = infos.at(i).filePath.mid(10);
+        seen.insert(name);
+        const auto file = std::find_if(files.cbegin(), files.cend(), [&](const auto& f) { return f.first == name; });
+        QVERIFY2(file != files.cend(), qPrintable(infos.at(i).filePath));
+        QCOMPARE(zip.fileData(infos.at(i).filePath), file->second);
+        QCOMPARE(infos.at(i).crc, crcOf(file->second));
+    }
+    QCOMPARE(seen, (QSet<QString>{"000000", "000001", "000002"}));
+}
+
+void TestFileBundle::unfinishedSaveLeavesNoTrace()
+{
+    writeSmallBundle(path("kept.lmp"));
+    const QByteArray before = readAll(path("kept.lmp"));
+    const auto filesBeside = [&] {
+        return QDir(mDir.path()).entryList({"kept*", "other*"}, QDir::Files | QDir::Hidden);
+    };
+    {
+        // A save given up after its first payloads were written.
+        FileBundleWriter bundle(kXml, kBundle);
+        bundle.open(path("kept.lmp"));
+        bundle.addDataFile("000000", randomBytes(2 * 1024 * 1024));
+        bundle.addDataFile("000001", randomBytes(100));
+    }
+    QCOMPARE(readAll(path("kept.lmp")), before);
+    QCOMPARE(filesBeside(), QStringList{"kept.lmp"});
+
+    // A writer sent elsewhere before closing writes everything there.
+    FileBundleWriter bundle(kXml, kBundle);
+    bundle.open(path("kept.lmp"));
+    bundle.addDataFile("000000", qCompress(QByteArray("a")));
+    bundle.open(path("other.lmp"));
+    bundle.addDataFile("000001", qCompress(QByteArray("b")));
+    bundle.setProjectFileContent(QStringLiteral("<doc/>"));
+    bundle.close();
+    QCOMPARE(readAll(path("kept.lmp")), before);
+    QCOMPARE(filesBeside(), (QStringList{"kept.lmp", "other.lmp"}));
+    FileBundleReader reader(kXml, kBundle);
+    reader.open(path("other.lmp"));
+    QCOMPARE(reader.dataFile("000000"), qCompress(QByteArray("a")));
+    QCOMPARE(reader.dataFile("000001"), qCompress(QByteArray("b")));
 }
 
 void TestFileBundle::emptyProjectHasTwoEntries()
@@ -710,6 +780,7 @@ void TestFileBundle::unwritableLocation()
     writeAll(path("plainfile"), "not a folder");
     FileBundleWriter bundle(kXml, kBundle);
     bundle.open(path("plainfile/p.lmp"));
+    bundle.addDataFile("000000", qCompress(QByteArray("x")));
     bundle.setProjectFileContent("<doc/>");
     QCOMPARE(errorOf([&] { bundle.close(); }),
              QStringLiteral("File location '%1' not writable").arg(path("plainfile/p.lmp")));
