@@ -310,6 +310,7 @@ private slots:
     void readerLeavesOutUnsafeNames();
     void duplicateDataFile();
     void unwritableLocation();
+    void saveFailingHalfWayKeepsOldFile_data();
     void saveFailingHalfWayKeepsOldFile();
     void serializerFailingKeepsOldFile();
     void archiveOverZipLimitIsRefused();
@@ -787,16 +788,21 @@ void TestFileBundle::unwritableLocation()
     QCOMPARE(readAll(path("plainfile")), QByteArray("not a folder"));
 }
 
+void TestFileBundle::saveFailingHalfWayKeepsOldFile_data()
+{
+    // The payload is written as it is added, so the disk may fill up there
+    // (on the writer's own thread) or only at close().
+    QTest::addColumn<bool>("fullBeforePayload");
+    QTest::newRow("full while the payload is written") << true;
+    QTest::newRow("full at close") << false;
+}
+
 void TestFileBundle::saveFailingHalfWayKeepsOldFile()
 {
+    QFETCH(bool, fullBeforePayload);
     writeSmallBundle(path("keep.lmp"));
     const QByteArray before = readAll(path("keep.lmp"));
     QVERIFY(before.size() < 16 * 1024);
-
-    FileBundleWriter bundle(kXml, kBundle);
-    bundle.open(path("keep.lmp"));
-    bundle.setProjectFileContent("<doc/>");
-    bundle.addDataFile("000000", randomBytes(256 * 1024));
 
     // The disk "fills up" after 64 KiB: writes past it fail instead of killing the process.
     rlimit old{};
@@ -804,7 +810,16 @@ void TestFileBundle::saveFailingHalfWayKeepsOldFile()
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = old;
     small.rlim_cur = 64 * 1024;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto fillUp = [&] { QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0); };
+
+    FileBundleWriter bundle(kXml, kBundle);
+    bundle.open(path("keep.lmp"));
+    bundle.setProjectFileContent("<doc/>");
+    if (fullBeforePayload)
+        fillUp();
+    bundle.addDataFile("000000", randomBytes(256 * 1024));
+    if (!fullBeforePayload)
+        fillUp();
     QString error;
     try {
         bundle.close();
