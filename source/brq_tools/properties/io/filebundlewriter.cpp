@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #ifdef Q_OS_UNIX
@@ -206,8 +207,13 @@ public:
     ~OldFileRelease()
     {
 #ifdef Q_OS_UNIX
-        if (mDescriptor >= 0)
+        if (mDescriptor < 0)
+            return;
+        try {
             std::thread([descriptor = mDescriptor] { ::close(descriptor); }).detach();
+        } catch (const std::system_error&) {
+            ::close(mDescriptor);
+        }
 #endif
     }
     OldFileRelease(const OldFileRelease&) = delete;
@@ -229,20 +235,30 @@ public:
     {
         if (!mFile.open(QIODevice::WriteOnly))
             return;
+        mOpen = true;
         mFolderRecord = mZip.addEntry(QByteArrayLiteral("datafiles/"), {}, kFolderMode);
-        mWorker = std::thread([this] { run(); });
+        try {
+            mWorker = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // Without a thread of its own the archive is written by the caller.
+        }
     }
 
     // An archive never committed is dropped with its temporary file.
     ~Archive() { stop(true); }
 
-    bool isOpen() const { return mWorker.joinable() || mStopped; }
+    bool isOpen() const { return mOpen; }
 
     void add(const QString& name, const QByteArray& bytes)
     {
+        Entry entry{QStringLiteral("datafiles/").append(name).toUtf8(), bytes};
+        if (!mWorker.joinable()) {
+            write(entry);
+            return;
+        }
         {
             const std::lock_guard<std::mutex> lock(mMutex);
-            mQueue.push_back({QStringLiteral("datafiles/").append(name).toUtf8(), bytes});
+            mQueue.push_back(std::move(entry));
         }
         mWake.notify_one();
     }
@@ -286,9 +302,14 @@ private:
                 entry = std::move(mQueue.front());
                 mQueue.pop_front();
             }
-            mRecords.append(mZip.addEntry(entry.name, entry.bytes, kFileMode));
-            writeBack();
+            write(entry);
         }
+    }
+
+    void write(const Entry& entry)
+    {
+        mRecords.append(mZip.addEntry(entry.name, entry.bytes, kFileMode));
+        writeBack();
     }
 
     // Starts putting the entry just written on the disk while the save goes
@@ -316,7 +337,6 @@ private:
         }
         mWake.notify_one();
         mWorker.join();
-        mStopped = true;
     }
 
     QSaveFile mFile;
@@ -328,9 +348,9 @@ private:
     std::mutex mMutex;
     std::condition_variable mWake;
     std::deque<Entry> mQueue;
+    bool mOpen = false;
     bool mStopping = false;
     bool mAbandoned = false;
-    bool mStopped = false;
     std::thread mWorker;
 };
 
