@@ -410,6 +410,11 @@ void FileBundleWriter::addDataFile(const QString& name, const QByteArray& bytes)
     // again from them by the next close().
     if (!mOpened || !mReady)
         return;
+    // close() refuses an archive this large: nothing more is written for it.
+    if (archiveSizeEstimate() > mMaxArchiveSize) {
+        mArchive.reset();
+        return;
+    }
     if (!mArchive)
         mArchive = startArchive();
     else if (mArchive->isOpen())

@@ -895,6 +895,19 @@ void TestFileBundle::archiveOverZipLimitIsRefused()
     }
     QCOMPARE(error, QStringLiteral("Failed to write '%1': the project is too large for a project file").arg(path("limit.lmp")));
     QCOMPARE(readAll(path("limit.lmp")).size(), before.size());
+
+    // The same when the limit is known before the payloads that pass it are
+    // added (and their writing stops there).
+    const QByteArray current = readAll(path("limit.lmp"));
+    FileBundleWriter limitedFirst(kXml, kBundle);
+    limitedFirst.setMaxArchiveSize(before.size());
+    limitedFirst.open(path("limit.lmp"));
+    fill(limitedFirst);
+    limitedFirst.addDataFile("000002", QByteArray(1, 'x'));
+    limitedFirst.addDataFile("000003", randomBytes(64 * 1024));
+    QCOMPARE(errorOf([&] { limitedFirst.close(); }),
+             QStringLiteral("Failed to write '%1': the project is too large for a project file").arg(path("limit.lmp")));
+    QCOMPARE(readAll(path("limit.lmp")), current);
     QCOMPARE(FileBundleWriter::kMaxArchiveSize, qint64(0xFFFFFFFF));
 }
 
