@@ -197,8 +197,8 @@ void BM_WriteBundle(benchmark::State& state)
     // The references, with the same threads: the maps compressed alone as
     // one libdeflate stream per map on every thread, and in zlib bands (the
     // way the save does it when there are fewer maps than threads), the
-    // faster of the two counting; and what one core
-    // did before: zlib's default level, one map after the other.
+    // faster of the two counting; and what one core did before: zlib's
+    // default level, one map after the other.
     QList<QByteArray> maps;
     for (int i = 0; i < kMaps; ++i)
         maps.append(f.doc.map(i)->value());
