@@ -74,6 +74,12 @@ void setApplicationState(Qt::ApplicationState state)
     QCoreApplication::processEvents();
 }
 
+// What starts a delayed launch is told by the order of events, not by clock
+// bounds, which a loaded machine stretches: an activation before the timer
+// launches within its own handling, a timer that fires first has launched by
+// the time the activation comes.
+enum class LaunchedBy { NextTurn, Activation, Timer };
+
 } // namespace
 
 class TestGApplication : public QObject
@@ -333,40 +339,57 @@ private slots:
     {
         QTest::addColumn<bool>("active");
         QTest::addColumn<int>("activateAfterMs");
-        QTest::addColumn<int>("minimumMs");
-        QTest::addColumn<int>("maximumMs");
+        QTest::addColumn<int>("launchedBy");
 
-        QTest::newRow("already active: next turn") << true << -1 << 0 << 150;
-        QTest::newRow("becomes active before the timer") << false << 40 << 30 << 180;
-        QTest::newRow("timer first") << false << -1 << 190 << 2000;
-        QTest::newRow("timer first, activated later") << false << 300 << 190 << 290;
+        QTest::newRow("already active: next turn") << true << -1 << int(LaunchedBy::NextTurn);
+        QTest::newRow("becomes active before the timer") << false << 40 << int(LaunchedBy::Activation);
+        QTest::newRow("timer first") << false << -1 << int(LaunchedBy::Timer);
+        QTest::newRow("timer first, activated later") << false << 300 << int(LaunchedBy::Timer);
     }
 
     void launchTimings()
     {
         QFETCH(bool, active);
         QFETCH(int, activateAfterMs);
-        QFETCH(int, minimumMs);
-        QFETCH(int, maximumMs);
+        QFETCH(int, launchedBy);
 
         setApplicationState(active ? Qt::ApplicationActive : Qt::ApplicationInactive);
         app()->launchMode = TestApplication::LaunchMode::CountOnly;
         app()->launchCalls = 0;
-        qint64 launchedAt = -1;
+        int callsBeforeActivation = -1;
+        int callsAfterActivation = -1;
         QElapsedTimer clock;
         clock.start();
         if (activateAfterMs >= 0) {
-            QTimer::singleShot(activateAfterMs, app(), [] {
+            QTimer::singleShot(activateAfterMs, app(), [&] {
+                callsBeforeActivation = app()->launchCalls;
                 QEvent activation(QEvent::ApplicationActivate);
                 QCoreApplication::sendEvent(GApplication::instance(), &activation);
+                callsAfterActivation = app()->launchCalls;
             });
         }
         app()->delayedLaunchAsync();
         QCOMPARE(app()->launchCalls, 0); // never from within the call
-        QTRY_VERIFY_WITH_TIMEOUT(app()->launchCalls == 1 || clock.elapsed() > 3000, 5000);
-        launchedAt = clock.elapsed();
-        QCOMPARE(app()->launchCalls, 1);
-        QVERIFY2(launchedAt >= minimumMs && launchedAt <= maximumMs, qPrintable(QString::number(launchedAt)));
+        switch (LaunchedBy(launchedBy)) {
+        case LaunchedBy::NextTurn:
+            QCoreApplication::processEvents();
+            QCOMPARE(app()->launchCalls, 1);
+            break;
+        case LaunchedBy::Activation:
+            QTRY_VERIFY_WITH_TIMEOUT(callsAfterActivation >= 0, 5000);
+            QCOMPARE(callsBeforeActivation, 0);
+            QCOMPARE(callsAfterActivation, 1);
+            break;
+        case LaunchedBy::Timer:
+            QTRY_VERIFY_WITH_TIMEOUT(app()->launchCalls == 1, 5000);
+            // The timer waits 200 ms; a timer cannot fire early.
+            QVERIFY2(clock.elapsed() >= 190, qPrintable(QString::number(clock.elapsed())));
+            if (activateAfterMs >= 0) {
+                QTRY_VERIFY_WITH_TIMEOUT(callsAfterActivation >= 0, 5000);
+                QCOMPARE(callsBeforeActivation, 1);
+            }
+            break;
+        }
 
         // Whatever comes later, the launch ran once.
         QTest::qWait(qMax(0, 450 - int(clock.elapsed())));
