@@ -1462,11 +1462,124 @@ private:
         return true;
     }
 
+    // The ring of a wide image's filtered rows outgrows the level-two cache
+    // (a 4096-pixel row of slopes takes 32 KiB, the ring 24 of them), so such
+    // an image is blurred in strips of columns, one after the other, each
+    // with a ring of its own width. Only the plain in-place blur does this.
+    int stripCount() const
+    {
+        if (mSink || mRows || mFlats || mSmallRows || mAcross.reach() == 0)
+            return 1;
+        constexpr qint64 kRingBytes = qint64(512) << 10;
+        const qint64 ringBytes =
+            qint64(mDown.size() + kGroup - 1) * (mRowLength + 32) * qint64(sizeof(float));
+        const int wanted = int((ringBytes + kRingBytes - 1) / kRingBytes);
+        // A strip's neighbours must hold its halo: strips are several reaches wide.
+        const int most = mW / std::max(kStripAlign, 4 * mAcross.reach());
+        return std::max(1, std::min(wanted, most));
+    }
+
+    // Strips start on whole vectors of output, so that stores stay aligned.
+    static constexpr int kStripAlign = 64;
+    int stripStart(int strip, int strips) const
+    {
+        return strip >= strips ? mW : int(qint64(mW) * strip / strips) / kStripAlign * kStripAlign;
+    }
+
+    // The row pass over columns [x0, x1) of a source row; left holds the
+    // reach of samples before x0 where the row no longer does.
+    void blurStripAcross(const Sample* src, const Sample* left, int x0, int x1, float* padded, float* out,
+                         const Sample* ahead) const
+    {
+        const int c = mChannels;
+        const int halo = mAcross.reach() * c;
+        const int n = (x1 - x0) * c;
+        toFloat(mSimd, src + qsizetype(x0) * c, padded + halo, n);
+        if (x0 > 0) {
+            toFloat(mSimd, left ? left : src + qsizetype(x0) * c - halo, padded, halo);
+        } else {
+            for (int i = 0; i < halo; ++i)
+                padded[i] = padded[halo + i % c];
+        }
+        if (x1 < mW) {
+            toFloat(mSimd, src + qsizetype(x1) * c, padded + halo + n, halo);
+        } else {
+            for (int i = 0; i < halo; ++i)
+                padded[halo + n + i] = padded[halo + n - c + i % c];
+        }
+        rowChain(mSimd, padded, out, n, c, mAcross.w.data(), mAcross.size(),
+                 ahead ? reinterpret_cast<const char*>(ahead + qsizetype(x0) * c) : nullptr, int(sizeof(Sample)));
+    }
+
+    void blurBandInStrips(int band, int strips)
+    {
+        const int y0 = bandStart(band);
+        const int y1 = bandStart(band + 1);
+        const int k = mDown.size();
+        const int reach = mDown.reach();
+        const int c = mChannels;
+        const int halo = mAcross.reach() * c;
+        int widest = 0;
+        for (int s = 0; s < strips; ++s)
+            widest = std::max(widest, (stripStart(s + 1, strips) - stripStart(s, strips)) * c);
+        // As in blurBand: whole lines and one more, rows of a group side by side.
+        const qsizetype stride = ((widest + 15) & ~qsizetype(15)) + 16;
+        const int ringRows = k + kGroup - 1;
+        const qsizetype paddedLength = widest + 2 * qsizetype(halo);
+        Scratch scratch(size_t(stride) * size_t(ringRows) + size_t(paddedLength) + 16);
+        float* ring = scratch.data();
+        float* padded = ring + stride * ringRows;
+        std::fill_n(padded + paddedLength, 16, 0.0f);
+        // The columns before each later strip, in the band's own rows, which
+        // the strip before it overwrites.
+        const qsizetype bandRows = y1 - y0;
+        std::vector<Sample> lefts(size_t(strips - 1) * size_t(bandRows) * size_t(halo));
+        auto leftOf = [&](int s, int row) { return lefts.data() + ((s - 1) * bandRows + (row - y0)) * halo; };
+        for (int s = 1; s < strips; ++s) {
+            const qsizetype at = qsizetype(stripStart(s, strips)) * c - halo;
+            for (int row = y0; row < y1; ++row)
+                std::memcpy(leftOf(s, row), mData + qsizetype(row) * mRowLength + at, size_t(halo) * sizeof(Sample));
+        }
+        static thread_local std::vector<const float*> taps;
+        taps.resize(size_t(ringRows));
+        const float* w = mDown.w.data();
+        const qsizetype vectorBytes = (mSimd == Simd::Avx512 ? 16 : 8) * qsizetype(sizeof(Sample));
+        const bool streamRows = mStream && mSimd != Simd::None &&
+                                reinterpret_cast<quintptr>(mData) % quintptr(vectorBytes) == 0 &&
+                                (mRowLength * qsizetype(sizeof(Sample))) % vectorBytes == 0;
+        const int lastRead = std::min(mH - 1, y1 - 1 + reach);
+        for (int s = 0; s < strips; ++s) {
+            const int x0 = stripStart(s, strips);
+            const int x1 = stripStart(s + 1, strips);
+            int next = std::max(0, y0 - reach);
+            for (int y = y0; y < y1;) {
+                const int count = y1 - y >= kGroup ? kGroup : y1 - y >= 4 ? 4 : 1;
+                for (const int need = std::min(mH - 1, y + count - 1 + reach); next <= need; ++next) {
+                    const bool own = next >= y0 && next < y1;
+                    blurStripAcross(sourceRow(band, y0, y1, next), s > 0 && own ? leftOf(s, next) : nullptr, x0, x1,
+                                    padded, ring + stride * (next % ringRows),
+                                    next < lastRead ? sourceRow(band, y0, y1, next + 1) : nullptr);
+                }
+                for (int t = 0; t < k + count - 1; ++t)
+                    taps[size_t(t)] = ring + stride * (std::clamp(y + t - reach, 0, mH - 1) % ringRows);
+                groupColumns(mSimd, taps.data(), w, k, mData + qsizetype(y) * mRowLength + qsizetype(x0) * c,
+                             mRowLength, count, (x1 - x0) * c, streamRows);
+                y += count;
+            }
+        }
+        if (mStream)
+            finishStreaming();
+    }
+
     void blurBand(int band)
     {
         if (!mRows) {
             saveEdge(band);
             saveEdge(band + 1);
+        }
+        if (const int strips = stripCount(); strips > 1) {
+            blurBandInStrips(band, strips);
+            return;
         }
         const int y0 = bandStart(band);
         const int y1 = bandStart(band + 1);

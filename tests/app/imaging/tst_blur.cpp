@@ -386,6 +386,12 @@ void TestBlur::everyInstructionSetMatchesOpenCV_data()
     // Images this large write their rows past the caches, where the rows are whole lines.
     QTest::newRow("large") << 2048 << 4096 << 8.0;
     QTest::newRow("large, rows not of whole lines") << 2056 << 4096 << 2.0;
+    // Wide slopes go in strips of columns, each reading its neighbours'
+    // columns before they are overwritten; large ones past the caches too.
+    QTest::newRow("strips, many bands") << 4096 << 700 << 8.0;
+    QTest::newRow("strips, large") << 4096 << 2048 << 8.0;
+    QTest::newRow("strips off the vector grid, wide kernel") << 6001 << 150 << 20.0;
+    QTest::newRow("strips, three weights") << 4099 << 70 << 1.0;
     // Each reach has row and column code of its own up to 16; the rows are
     // wide enough for the slopes' row code and end in groups of eight, four
     // and one.
