@@ -1462,6 +1462,17 @@ private:
         return true;
     }
 
+    // Each row is written once and not read again here: past the caches,
+    // its lines need not be fetched first, nor push out the ring.
+    // Streamed stores want every vector aligned to its size.
+    bool streamsRows() const
+    {
+        const qsizetype vectorBytes = (mSimd == Simd::Avx512 ? 16 : 8) * qsizetype(sizeof(Sample));
+        return mStream && !mSink && mSimd != Simd::None &&
+               reinterpret_cast<quintptr>(mData) % quintptr(vectorBytes) == 0 &&
+               (mRowLength * qsizetype(sizeof(Sample))) % vectorBytes == 0;
+    }
+
     // The ring of a wide image's filtered rows outgrows the level-two cache
     // (a 4096-pixel row of slopes takes 32 KiB, the ring 24 of them), so such
     // an image is blurred in strips of columns, one after the other, each
@@ -1543,10 +1554,7 @@ private:
         static thread_local std::vector<const float*> taps;
         taps.resize(size_t(ringRows));
         const float* w = mDown.w.data();
-        const qsizetype vectorBytes = (mSimd == Simd::Avx512 ? 16 : 8) * qsizetype(sizeof(Sample));
-        const bool streamRows = mStream && mSimd != Simd::None &&
-                                reinterpret_cast<quintptr>(mData) % quintptr(vectorBytes) == 0 &&
-                                (mRowLength * qsizetype(sizeof(Sample))) % vectorBytes == 0;
+        const bool streamRows = streamsRows();
         const int lastRead = std::min(mH - 1, y1 - 1 + reach);
         for (int s = 0; s < strips; ++s) {
             const int x0 = stripStart(s, strips);
@@ -1644,13 +1652,7 @@ private:
             return mData + qsizetype(y) * mRowLength;
         };
         const qsizetype outStride = mSink ? stride : mRowLength;
-        // Each row is written once and not read again here: past the caches,
-        // its lines need not be fetched first, nor push out the ring.
-        // Streamed stores want every vector aligned to its size.
-        const qsizetype vectorBytes = (mSimd == Simd::Avx512 ? 16 : 8) * qsizetype(sizeof(Sample));
-        const bool streamRows = mStream && !mSink && mSimd != Simd::None &&
-                                reinterpret_cast<quintptr>(mData) % quintptr(vectorBytes) == 0 &&
-                                (mRowLength * qsizetype(sizeof(Sample))) % vectorBytes == 0;
+        const bool streamRows = streamsRows();
         // The stretches each finished row was filled with one value over.
         std::vector<Span>* outFlats = lists.outFlats;
         for (int i = 0; i < outRows; ++i)
