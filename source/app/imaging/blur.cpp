@@ -1280,20 +1280,14 @@ private:
             toFloat(mSimd, src, out, n);
             return;
         }
-        const int c = mChannels;
-        toFloat(mSimd, src, padded + reach * c, n);
-        for (int x = 0; x < reach; ++x)
-            for (int ch = 0; ch < c; ++ch) {
-                padded[x * c + ch] = padded[reach * c + ch];
-                padded[(reach + mW + x) * c + ch] = padded[(reach + mW - 1) * c + ch];
-            }
+        padRow(src, nullptr, 0, mW, padded);
         const float* w = mAcross.w.data();
         if (mSmallRows) {
             rowSmall(mSimd, padded, out, n, w, mAcross.size());
             if (mW % 2 == 1)
                 out[n - 1] = smallRowLastValue(padded + n - 1, w, mAcross.size());
         } else {
-            rowChain(mSimd, padded, out, n, c, w, mAcross.size(), reinterpret_cast<const char*>(ahead),
+            rowChain(mSimd, padded, out, n, mChannels, w, mAcross.size(), reinterpret_cast<const char*>(ahead),
                      int(sizeof(Sample)));
         }
     }
@@ -1497,10 +1491,11 @@ private:
         return strip >= strips ? mW : int(qint64(mW) * strip / strips) / kStripAlign * kStripAlign;
     }
 
-    // The row pass over columns [x0, x1) of a source row; left holds the
-    // reach of samples before x0 where the row no longer does.
-    void blurStripAcross(const Sample* src, const Sample* left, int x0, int x1, float* padded, float* out,
-                         const Sample* ahead) const
+    // Columns [x0, x1) of a source row as floats, with the row pass's reach
+    // on either side: the row's own columns there, or its first and last
+    // pixel repeated at the image's edges. left holds the reach before x0
+    // where the row no longer does.
+    void padRow(const Sample* src, const Sample* left, int x0, int x1, float* padded) const
     {
         const int c = mChannels;
         const int halo = mAcross.reach() * c;
@@ -1518,7 +1513,15 @@ private:
             for (int i = 0; i < halo; ++i)
                 padded[halo + n + i] = padded[halo + n - c + i % c];
         }
-        rowChain(mSimd, padded, out, n, c, mAcross.w.data(), mAcross.size(),
+    }
+
+    // The row pass over columns [x0, x1) of a source row.
+    void blurStripAcross(const Sample* src, const Sample* left, int x0, int x1, float* padded, float* out,
+                         const Sample* ahead) const
+    {
+        padRow(src, left, x0, x1, padded);
+        const int c = mChannels;
+        rowChain(mSimd, padded, out, (x1 - x0) * c, c, mAcross.w.data(), mAcross.size(),
                  ahead ? reinterpret_cast<const char*>(ahead + qsizetype(x0) * c) : nullptr, int(sizeof(Sample)));
     }
 
