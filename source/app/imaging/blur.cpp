@@ -155,6 +155,20 @@ void toFloatScalar(const qint16* in, float* out, int from, int n)
         out[i] = float(in[i]);
 }
 
+// A row of slopes as the row pass's padded input: offset j is sample
+// j - halo of the row itself. Loads that reach into the edges (the border
+// pixel repeated, or columns a strip before has overwritten) read small
+// copies instead.
+struct SlopeRow
+{
+    const qint16* row;
+    const qint16* head; // offsets [0, headEnd + 16)
+    const qint16* tail; // offsets from tailFrom on
+    qsizetype halo;
+    qsizetype headEnd;  // a load starting before this reads head
+    qsizetype tailFrom; // a load starting after this reads tail
+};
+
 #if LUMARETTO_BLUR_X86
 
 // ---- AVX-512 ----
@@ -225,6 +239,36 @@ __attribute__((target("avx512f,fma"))) int rowChainAlignedAvx512(const float* in
     return i;
 }
 
+// The row pass's input, 16 floats at a time from an offset: a padded row of floats.
+struct FloatRow
+{
+    const float* in; // aligned to 64 bytes
+
+    __attribute__((target("avx512f"), always_inline)) __m512 at(qsizetype j) const { return _mm512_load_ps(in + j); }
+};
+
+// A row of slopes read by the row pass (SlopeRow) without converting it first.
+struct SampleRow
+{
+    SlopeRow r;
+
+    __attribute__((target("avx512f"), always_inline)) __m512 at(qsizetype j) const
+    {
+        const qint16* base = r.row;
+        qsizetype offset = j - r.halo;
+        if (j < r.headEnd) {
+            base = r.head;
+            offset = j;
+        }
+        if (j > r.tailFrom) {
+            base = r.tail;
+            offset = j - r.tailFrom;
+        }
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + offset));
+        return _mm512_maskz_cvtepi32_ps(all, _mm512_maskz_cvtepi16_epi32(all, v));
+    }
+};
+
 // Two interleaved channels (step 2): tap 8q + T of output vector u reads the
 // same shifted vector as tap T of vector u + q. Going once through the input
 // vectors, each shift is made once and handed to every output it serves, and
@@ -232,8 +276,8 @@ __attribute__((target("avx512f,fma"))) int rowChainAlignedAvx512(const float* in
 // side by side, so enough sums are under way at once to hide the latency of
 // each one's chain. Returns how many samples it made: four stretches of whole
 // blocks from the start.
-template <int K>
-__attribute__((target("avx512f,fma"))) int rowPairsAvx512(const float* in, float* out, int n, const float* w,
+template <int K, class Row>
+__attribute__((target("avx512f,fma"))) int rowPairsAvx512(const Row& in, float* out, int n, const float* w,
                                                            const char* ahead, int aheadBytes)
 {
     constexpr int Q = (K + 7) / 8; // groups of eight taps
@@ -241,11 +285,11 @@ __attribute__((target("avx512f,fma"))) int rowPairsAvx512(const float* in, float
     constexpr int P = 4;           // stretches
     const int seg = (n / P) / (16 * B) * (16 * B);
     for (int i = 0; i < seg; i += 16 * B) {
-        const float* base[P];
+        qsizetype base[P];
         __m512 a[P][B], lo[P];
 #pragma GCC unroll 4
         for (int p = 0; p < P; ++p) {
-            base[p] = in + i + p * seg;
+            base[p] = qsizetype(i) + qsizetype(p) * seg;
             if (ahead) {
                 const char* line = ahead + qsizetype(i + p * seg) * aheadBytes;
                 for (int b = 0; b < 16 * B * aheadBytes; b += 64)
@@ -254,14 +298,14 @@ __attribute__((target("avx512f,fma"))) int rowPairsAvx512(const float* in, float
 #pragma GCC unroll 4
             for (int u = 0; u < B; ++u)
                 a[p][u] = _mm512_setzero_ps();
-            lo[p] = _mm512_load_ps(base[p]);
+            lo[p] = in.at(base[p]);
         }
 #pragma GCC unroll 16
         for (int m = 0; m < B + Q - 1; ++m) {
             __m512 hi[P];
 #pragma GCC unroll 4
             for (int p = 0; p < P; ++p)
-                hi[p] = _mm512_load_ps(base[p] + 16 * (m + 1));
+                hi[p] = in.at(base[p] + 16 * (m + 1));
 #pragma GCC unroll 8
             for (int T = 0; T < 8; ++T) {
                 bool used = false;
@@ -304,15 +348,25 @@ __attribute__((target("avx512f,fma"))) int rowPairsAvx512(const float* in, float
 }
 
 // rowPairsAvx512 for the odd kernels of 7 to 33 weights, by k / 2 - 3.
-using RowPairs = int (*)(const float*, float*, int, const float*, const char*, int);
+template <class Row>
+using RowPairs = int (*)(const Row&, float*, int, const float*, const char*, int);
 
-template <int... C>
-constexpr std::array<RowPairs, sizeof...(C)> rowPairsTable(std::integer_sequence<int, C...>)
+template <class Row, int... C>
+constexpr std::array<RowPairs<Row>, sizeof...(C)> rowPairsTable(std::integer_sequence<int, C...>)
 {
-    return {&rowPairsAvx512<2 * (C + 3) + 1>...};
+    return {&rowPairsAvx512<2 * (C + 3) + 1, Row>...};
 }
 
-constexpr auto rowPairsAvx512ByReach = rowPairsTable(std::make_integer_sequence<int, 14>());
+template <class Row>
+constexpr auto rowPairsAvx512ByReach = rowPairsTable<Row>(std::make_integer_sequence<int, 14>());
+
+template <class Row>
+int rowPairsByKernel(const Row& in, float* out, int n, const float* w, int k, const char* ahead, int aheadBytes)
+{
+    if (k % 2 == 1 && k / 2 >= 3 && k / 2 - 3 < int(rowPairsAvx512ByReach<Row>.size()))
+        return rowPairsAvx512ByReach<Row>[size_t(k / 2 - 3)](in, out, n, w, ahead, aheadBytes);
+    return 0;
+}
 
 __attribute__((target("avx512f,fma"))) void rowChainAvx512(const float* in, float* out, int n, int step,
                                                             const float* w, int k, const char* ahead = nullptr,
@@ -323,8 +377,7 @@ __attribute__((target("avx512f,fma"))) void rowChainAvx512(const float* in, floa
         if (step == 1) {
             i = rowChainAlignedAvx512<1>(in, out, n, w, k, ahead, aheadBytes);
         } else if (step == 2) {
-            if (k % 2 == 1 && k / 2 >= 3 && k / 2 - 3 < int(rowPairsAvx512ByReach.size()))
-                i = rowPairsAvx512ByReach[size_t(k / 2 - 3)](in, out, n, w, ahead, aheadBytes);
+            i = rowPairsByKernel(FloatRow{in}, out, n, w, k, ahead, aheadBytes);
             // Whole blocks of 64 keep the rest of the input aligned.
             i += rowChainAlignedAvx512<2>(in + i, out + i, n - i, w, k,
                                           ahead ? ahead + qsizetype(i) * aheadBytes : nullptr, aheadBytes);
@@ -746,6 +799,27 @@ void rowChain(Simd simd, const float* in, float* out, int n, int step, const flo
         return rowChainAvx2(in, out, n, step, w, k);
 #endif
     rowChainScalar(in, out, 0, n, step, w, k);
+}
+
+// The row pass reading a row of slopes as it is, where a vector path does;
+// returns how many outputs it made from the start.
+int rowPairsFromSlopes(Simd simd, const SlopeRow& row, float* out, int n, const float* w, int k, const char* ahead,
+                       int aheadBytes)
+{
+#if LUMARETTO_BLUR_X86
+    if (simd == Simd::Avx512)
+        return rowPairsByKernel(SampleRow{row}, out, n, w, k, ahead, aheadBytes);
+#else
+    Q_UNUSED(simd);
+    Q_UNUSED(row);
+    Q_UNUSED(out);
+    Q_UNUSED(n);
+    Q_UNUSED(w);
+    Q_UNUSED(k);
+    Q_UNUSED(ahead);
+    Q_UNUSED(aheadBytes);
+#endif
+    return 0;
 }
 
 void rowSmall(Simd simd, const float* in, float* out, int n, const float* w, int k)
@@ -1280,6 +1354,8 @@ private:
             toFloat(mSimd, src, out, n);
             return;
         }
+        if (slopesAcross(src, nullptr, 0, mW, padded, out, ahead))
+            return;
         padRow(src, nullptr, 0, mW, padded);
         const float* w = mAcross.w.data();
         if (mSmallRows) {
@@ -1515,10 +1591,83 @@ private:
         }
     }
 
+    // The row pass over columns [x0, x1) of a row of slopes, reading the row
+    // as it is: converting it into padded first takes a pass of its own.
+    // False where this does not apply.
+    bool slopesAcross(const Sample* src, const Sample* left, int x0, int x1, float* padded, float* out,
+                      const Sample* ahead) const
+    {
+        if constexpr (!std::is_same_v<Sample, qint16>) {
+            Q_UNUSED(src);
+            Q_UNUSED(left);
+            Q_UNUSED(x0);
+            Q_UNUSED(x1);
+            Q_UNUSED(padded);
+            Q_UNUSED(out);
+            Q_UNUSED(ahead);
+            return false;
+        } else {
+            constexpr qsizetype kMostHalo = 32;
+            const int c = mChannels;
+            const qsizetype halo = qsizetype(mAcross.reach()) * c;
+            const qsizetype n = qsizetype(x1 - x0) * c;
+            // In short rows the copies at the ends would be most of the work.
+            if (mSimd != Simd::Avx512 || c != 2 || mSmallRows || halo == 0 || halo > kMostHalo || n < 256)
+                return false;
+            const qint16* row = src + qsizetype(x0) * c;
+            // Offsets [halo, direct) are the row's own samples: past x1 too
+            // where another strip follows, which has not written there yet.
+            const qsizetype direct = x1 < mW ? n + 2 * halo : n + halo;
+            // The row pass reads up to a vector past the padded row.
+            const qsizetype end = n + 2 * halo + 16;
+            const qsizetype tailFrom = direct - 16;
+            std::array<qint16, kMostHalo + 16> head;
+            std::array<qint16, kMostHalo + 32> tail;
+            if (x0 > 0) {
+                std::memcpy(head.data(), left ? left : row - halo, size_t(halo) * sizeof(qint16));
+            } else {
+                for (qsizetype i = 0; i < halo; ++i)
+                    head[size_t(i)] = row[i % c];
+            }
+            std::memcpy(head.data() + halo, row, 16 * sizeof(qint16));
+            std::memcpy(tail.data(), row + (tailFrom - halo), size_t(direct - tailFrom) * sizeof(qint16));
+            for (qsizetype j = direct; j < n + 2 * halo; ++j)
+                tail[size_t(j - tailFrom)] = row[n - c + (j - halo - n) % c];
+            std::fill(tail.begin() + (n + 2 * halo - tailFrom), tail.begin() + (end - tailFrom), qint16(0));
+            const SlopeRow view{row, head.data(), tail.data(), halo, halo, tailFrom};
+            const float* w = mAcross.w.data();
+            const int k = mAcross.size();
+            const qsizetype done =
+                rowPairsFromSlopes(mSimd, view, out, int(n), w, k,
+                                   ahead ? reinterpret_cast<const char*>(ahead + qsizetype(x0) * c) : nullptr,
+                                   int(sizeof(Sample)));
+            if (done < n) {
+                // The rest from floats: offsets [done, end) of the padded row.
+                float* to = padded;
+                qsizetype j = done;
+                if (j < halo) {
+                    toFloat(mSimd, head.data() + j, to, int(halo - j));
+                    to += halo - j;
+                    j = halo;
+                }
+                if (j < direct) {
+                    toFloat(mSimd, row + (j - halo), to, int(direct - j));
+                    to += direct - j;
+                    j = direct;
+                }
+                toFloat(mSimd, tail.data() + (j - tailFrom), to, int(end - j));
+                rowChain(mSimd, padded, out + done, int(n - done), c, w, k);
+            }
+            return true;
+        }
+    }
+
     // The row pass over columns [x0, x1) of a source row.
     void blurStripAcross(const Sample* src, const Sample* left, int x0, int x1, float* padded, float* out,
                          const Sample* ahead) const
     {
+        if (slopesAcross(src, left, x0, x1, padded, out, ahead))
+            return;
         padRow(src, left, x0, x1, padded);
         const int c = mChannels;
         rowChain(mSimd, padded, out, (x1 - x0) * c, c, mAcross.w.data(), mAcross.size(),

@@ -392,6 +392,12 @@ void TestBlur::everyInstructionSetMatchesOpenCV_data()
     QTest::newRow("strips, large") << 4096 << 2048 << 8.0;
     QTest::newRow("strips off the vector grid, wide kernel") << 6001 << 150 << 20.0;
     QTest::newRow("strips, three weights") << 4099 << 70 << 1.0;
+    // Slopes are read as they are, but for copies at the ends of a row (or a
+    // strip): rows of whole blocks read those copies with every reach, the
+    // ones two vectors wide too.
+    QTest::newRow("whole blocks, reach 7") << 256 << 40 << 7.0;
+    QTest::newRow("strips of whole blocks, reach 7") << 4096 << 40 << 7.0;
+    QTest::newRow("strips of whole blocks, reach 13") << 4096 << 40 << 13.0;
     // Each reach has row and column code of its own up to 16; the rows are
     // wide enough for the slopes' row code and end in groups of eight, four
     // and one.
