@@ -1331,9 +1331,9 @@ private:
             const int at = bandStart(band);
             edge.first = std::max(mTop, at - mDown.reach());
             const int last = std::min(mEnd, at + mDown.reach());
-            edge.samples.resize(size_t(last - edge.first) * size_t(mRowLength));
-            std::memcpy(edge.samples.data(), mData + qsizetype(edge.first) * mRowLength,
-                        edge.samples.size() * sizeof(Sample));
+            // Copied in one pass: sizing it first would clear it all before.
+            const Sample* from = mData + qsizetype(edge.first) * mRowLength;
+            edge.samples.assign(from, from + qsizetype(last - edge.first) * mRowLength);
         });
     }
 
