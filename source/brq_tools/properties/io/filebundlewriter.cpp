@@ -178,6 +178,13 @@ bool isStaleTemporary(const QFileInfo& candidate, const QString& targetName)
     return size < 22 || !file.seek(size - 22) || !file.read(4).startsWith(QByteArray("PK\x05\x06", 4));
 }
 
+// An entry's bytes in the archive: its local header and its central directory
+// record, each with the name, and the payload.
+qint64 entryBytes(qint64 nameBytes, qint64 payload)
+{
+    return 30 + 46 + 2 * nameBytes + payload;
+}
+
 void removeStaleTemporaries(const QString& target)
 {
     const QFileInfo info(target);
@@ -406,6 +413,7 @@ void FileBundleWriter::addDataFile(const QString& name, const QByteArray& bytes)
     }
     mDataFiles.insert(name, bytes);
     mDataFileOrder.append(name);
+    mDataFileBytes += entryBytes(10 + name.toUtf8().size(), bytes.size());
     // The bytes are kept as well: a save that fails at close() is tried
     // again from them by the next close().
     if (!mOpened || !mReady)
@@ -433,12 +441,8 @@ std::unique_ptr<FileBundleWriter::Archive> FileBundleWriter::startArchive() cons
 
 qint64 FileBundleWriter::archiveSizeEstimate() const
 {
-    // Local header and central-directory record per entry, each with the name.
-    const auto entry = [](qint64 nameBytes, qint64 payload) { return 30 + 46 + 2 * nameBytes + payload; };
-    qint64 total = 22 + entry(10, 0) + entry(7 + mXmlSuffix.toUtf8().size(), mProjectFileContent.toUtf8().size());
-    for (auto it = mDataFiles.cbegin(); it != mDataFiles.cend(); ++it)
-        total += entry(10 + it.key().toUtf8().size(), it.value().size());
-    return total;
+    return 22 + entryBytes(10, 0) + entryBytes(7 + mXmlSuffix.toUtf8().size(), mProjectFileContent.toUtf8().size()) +
+           mDataFileBytes;
 }
 
 void FileBundleWriter::close()

@@ -62,6 +62,9 @@ private:
     QString mProjectFileContent;
     QHash<QString, QByteArray> mDataFiles;
     QList<QString> mDataFileOrder;
+    // Their share of archiveSizeEstimate(), kept as they are added: the
+    // estimate is asked for at every one.
+    qint64 mDataFileBytes = 0;
     bool mOpened = false;
     std::unique_ptr<Archive> mArchive;
     qint64 mMaxArchiveSize = kMaxArchiveSize;
