@@ -1354,18 +1354,15 @@ private:
             toFloat(mSimd, src, out, n);
             return;
         }
-        if (slopesAcross(src, nullptr, 0, mW, padded, out, ahead))
+        if (!mSmallRows) {
+            blurStripAcross(src, nullptr, 0, mW, padded, out, ahead);
             return;
+        }
         padRow(src, nullptr, 0, mW, padded);
         const float* w = mAcross.w.data();
-        if (mSmallRows) {
-            rowSmall(mSimd, padded, out, n, w, mAcross.size());
-            if (mW % 2 == 1)
-                out[n - 1] = smallRowLastValue(padded + n - 1, w, mAcross.size());
-        } else {
-            rowChain(mSimd, padded, out, n, mChannels, w, mAcross.size(), reinterpret_cast<const char*>(ahead),
-                     int(sizeof(Sample)));
-        }
+        rowSmall(mSimd, padded, out, n, w, mAcross.size());
+        if (mW % 2 == 1)
+            out[n - 1] = smallRowLastValue(padded + n - 1, w, mAcross.size());
     }
 
     // A band's lists, kept from row to row.
@@ -1662,7 +1659,7 @@ private:
         }
     }
 
-    // The row pass over columns [x0, x1) of a source row.
+    // The row pass over columns [x0, x1) of a source row (all but the small kernels).
     void blurStripAcross(const Sample* src, const Sample* left, int x0, int x1, float* padded, float* out,
                          const Sample* ahead) const
     {
